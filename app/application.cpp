@@ -1,0 +1,47 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <exception>
+
+#include "app/main_thread_hooks.h"
+#include "platform/exceptions.h"
+
+namespace app {
+namespace {
+
+void ShowErrorBox(const QString& message) {
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+}
+
+Application::ErrorReporter g_reporter = &ShowErrorBox;  // main thread only
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallMainThreadHooks();
+}
+
+Application::~Application() { RemoveMainThreadHooks(); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const platform::Exception& e) {
+    ReportException(QString::fromStdString(e.Message()));
+  } catch (const std::exception& e) {
+    ReportException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ReportException(QStringLiteral("Unknown error"));
+  }
+  return false;
+}
+
+void Application::ReportException(const QString& message) { g_reporter(message); }
+
+Application::ErrorReporter Application::SetErrorReporter(ErrorReporter reporter) {
+  ErrorReporter previous = g_reporter;
+  g_reporter = reporter ? reporter : &ShowErrorBox;
+  return previous;
+}
+
+}  // namespace app

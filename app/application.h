@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+
+namespace app {
+
+// The converter's QApplication. It ties the platform layer's main-thread
+// dispatch and shell hand-over to Qt, and acts as the default error report:
+// an exception that escapes an event handler is shown in a message box with
+// its text and the program goes on.
+class Application : public QApplication {
+  Q_OBJECT
+
+ public:
+  Application(int& argc, char** argv);
+  ~Application() override;
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Shows the error report for an exception that nothing else caught.
+  static void ReportException(const QString& message);
+
+  // Replaceable in tests, which must not block in a modal box.
+  using ErrorReporter = void (*)(const QString& message);
+  static ErrorReporter SetErrorReporter(ErrorReporter reporter);
+};
+
+}  // namespace app

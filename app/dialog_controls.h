@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+#include "app/application.h"
+#include "app/design_geometry.h"
+#include "platform/exceptions.h"
+
+namespace app {
+
+// Creates a control of a dialog at a design rectangle of its parent. The
+// parent takes ownership at once and deletes the control with itself.
+template <typename Control>
+Control* MakeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  PlaceAt(control, left, top, width, height);
+  return control;
+}
+
+// The same for a control with a design caption (labels, buttons, check boxes,
+// edit boxes); the caption is UTF-8.
+template <typename Control>
+Control* MakeCaptioned(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                       int height) {
+  Control* control = MakeControl<Control>(parent, name, left, top, width, height);
+  control->setText(QString::fromUtf8(caption));
+  return control;
+}
+
+// Runs an event handler and hands anything it raises to the application's
+// default error report, so that no exception travels through Qt's signal
+// dispatch; the handler itself lets its errors propagate to direct callers.
+template <typename Handler>
+void RunReportingErrors(Handler&& handler) {
+  try {
+    handler();
+  } catch (const platform::Exception& e) {
+    Application::ReportException(QString::fromStdString(e.Message()));
+  } catch (const std::exception& e) {
+    Application::ReportException(QString::fromUtf8(e.what()));
+  }
+}
+
+// Binds a handler to a signal of a control of `owner`.
+template <typename Sender, typename Signal, typename Handler>
+void BindHandler(Sender* sender, Signal signal, QObject* owner, Handler handler) {
+  QObject::connect(sender, signal, owner, [handler] { RunReportingErrors(handler); });
+}
+
+}  // namespace app

@@ -1,0 +1,271 @@
+#include "app/frm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <fstream>
+
+#include "app/application.h"
+#include "app/design_geometry.h"
+#include "app/forms.h"
+#include "app/frm_batch_add.h"
+#include "app/frm_directory.h"
+#include "app/frm_help_dialog.h"
+#include "app/frm_setting.h"
+#include "platform/exceptions.h"
+#include "settings/common.h"
+
+namespace {
+
+constexpr int kClientWidth = 474;
+constexpr int kClientHeight = 432;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int l, int t, int w, int h) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  app::PlaceAt(button, l, t, w, h);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int l, int t, int w, int h) {
+  auto* label = new QLabel(QString::fromUtf8(caption), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  app::PlaceAt(label, l, t, w, h);
+  return label;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int l, int t, int w, int h) {
+  auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
+  group->setObjectName(QString::fromLatin1(name));
+  app::PlaceAt(group, l, t, w, h);
+  return group;
+}
+
+QAction* MakeItem(QMenu* menu, const char* name, const char* caption) {
+  QAction* action = menu->addAction(QString::fromUtf8(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
+}
+
+// Runs a handler and sends whatever it raises to the default error report,
+// so that no exception travels through Qt's event dispatch.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const platform::Exception& e) {
+    app::Application::ReportException(QString::fromStdString(e.Message()));
+  } catch (const std::exception& e) {
+    app::Application::ReportException(QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  CreateControls();
+  CreateMenu();
+  BindCommands();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::CreateControls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  app::FixClientSize(client, kClientWidth, kClientHeight);
+  setCentralWidget(client);
+
+  ListViewFiles = new QTableWidget(0, 4, client);
+  ListViewFiles->setObjectName(QStringLiteral("ListViewFiles"));
+  app::PlaceAt(ListViewFiles, 8, 10, 458, 202);
+  ListViewFiles->setHorizontalHeaderLabels({"Files", "Start Time", "End Time", "Progress"});
+  const int columnWidths[] = {200, 75, 80, 99};
+  for (int column = 0; column < 4; ++column) ListViewFiles->setColumnWidth(column, app::DesignPx(columnWidths[column]));
+  ListViewFiles->setShowGrid(true);
+  ListViewFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListViewFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListViewFiles->verticalHeader()->setVisible(false);
+  ListViewFiles->horizontalHeader()->setHighlightSections(false);
+
+  GroupBoxButtons = MakeGroup(client, "GroupBoxButtons", "", 8, 215, 458, 42);
+  ButtonAdd = MakeButton(GroupBoxButtons, "ButtonAdd", "Add", 3, 8, 66, 25);
+  ButtonRemove = MakeButton(GroupBoxButtons, "ButtonRemove", "Remove", 76, 8, 66, 25);
+  ButtonClearAll = MakeButton(GroupBoxButtons, "ButtonClearAll", "Clear All", 149, 8, 66, 25);
+  ButtonMoveUp = MakeButton(GroupBoxButtons, "ButtonMoveUp", "Move Up", 313, 8, 66, 25);
+  ButtonMoveDown = MakeButton(GroupBoxButtons, "ButtonMoveDown", "Move Down", 387, 8, 66, 25);
+
+  GroupBoxOutputFormat = MakeGroup(client, "GroupBoxOutputFormat", "设置", 8, 257, 458, 49);
+  LabelOutputFormat = MakeLabel(GroupBoxOutputFormat, "LabelOutputFormat", "您的设备：", 9, 21, 105, 13);
+  ComboBoxOutputFormat = new QComboBox(GroupBoxOutputFormat);
+  ComboBoxOutputFormat->setObjectName(QStringLiteral("ComboBoxOutputFormat"));
+  ComboBoxOutputFormat->setEditable(false);
+  app::PlaceAt(ComboBoxOutputFormat, 81, 18, 310, 21);
+  ButtonSettingAdvance = MakeButton(GroupBoxOutputFormat, "ButtonSettingAdvance", "高级设置", 397, 16, 56, 25);
+
+  GroupBoxOutputFolder = MakeGroup(client, "GroupBoxOutputFolder", "输出", 8, 306, 458, 65);
+  LabelOutputFolder = MakeLabel(GroupBoxOutputFolder, "LabelOutputFolder", "输出目录：", 9, 21, 105, 13);
+  EditOutputFolder = new QLineEdit(GroupBoxOutputFolder);
+  EditOutputFolder->setObjectName(QStringLiteral("EditOutputFolder"));
+  app::PlaceAt(EditOutputFolder, 81, 17, 310, 21);
+  ButtonSelectOuputFolder = MakeButton(GroupBoxOutputFolder, "ButtonSelectOuputFolder", "选择...", 397, 14, 56, 25);
+  labelOutputFolderNotice = MakeLabel(GroupBoxOutputFolder, "labelOutputFolderNotice", "", 9, 44, 425, 13);
+
+  ButtonConverter = MakeButton(client, "ButtonConverter", "立刻转换", 177, 386, 120, 35);
+}
+
+void TfrmMain::CreateMenu() {
+  N_Control = menuBar()->addMenu(QStringLiteral("&File"));
+  N_Control->setObjectName(QStringLiteral("N_Control"));
+  N_Add = MakeItem(N_Control, "N_Add", "&Add");
+  N_BatchAdd = MakeItem(N_Control, "N_BatchAdd", "&BatchAdd");
+  N_Remove = MakeItem(N_Control, "N_Remove", "&Remove");
+  N_ClearAll = MakeItem(N_Control, "N_ClearAll", "&Clear All");
+  N_Splitter1 = MakeItem(N_Control, "N_Splitter1", "-");
+  N_Splitter1->setSeparator(true);
+  N_Convert = MakeItem(N_Control, "N_Convert", "Start");
+  N_Splitter2 = MakeItem(N_Control, "N_Splitter2", "-");
+  N_Splitter2->setSeparator(true);
+  N_Exit = MakeItem(N_Control, "N_Exit", "Exit");
+
+  N_Options = menuBar()->addMenu(QStringLiteral("&Options"));
+  N_Options->setObjectName(QStringLiteral("N_Options"));
+  N_Setting = MakeItem(N_Options, "N_Setting", "&Setting");
+
+  N_Tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  N_Tools->setObjectName(QStringLiteral("N_Tools"));
+  N_ViewLog = MakeItem(N_Tools, "N_ViewLog", "View Log");
+
+  N_Help = menuBar()->addMenu(QStringLiteral("Help"));
+  N_Help->setObjectName(QStringLiteral("N_Help"));
+  N_LocalHelp = MakeItem(N_Help, "N_LocalHelp", "Help");
+  N_HomePage = MakeItem(N_Help, "N_HomePage", "Web Site");
+  N_Support = MakeItem(N_Help, "N_Support", "Support");
+  N_FeedBack = MakeItem(N_Help, "N_FeedBack", "Feedback");
+  N_Update = MakeItem(N_Help, "N_Update", "Update");
+}
+
+void TfrmMain::BindCommands() {
+  auto bind = [this](auto* sender, auto signal, auto handler) {
+    connect(sender, signal, this, [handler] { Guarded(handler); });
+  };
+  // A menu item that stands for a button runs the button's command even when
+  // the button itself is disabled.
+  auto clickOf = [](QPushButton* button) { return [button] { emit button->clicked(false); }; };
+  bind(N_Add, &QAction::triggered, clickOf(ButtonAdd));
+  bind(N_Remove, &QAction::triggered, clickOf(ButtonRemove));
+  bind(N_ClearAll, &QAction::triggered, clickOf(ButtonClearAll));
+  bind(N_BatchAdd, &QAction::triggered, [] { FrmBatchAdd->show(); });
+  bind(N_Exit, &QAction::triggered, [this] { close(); });
+  bind(N_Setting, &QAction::triggered, [] { frmSetting->show(); });
+  bind(N_ViewLog, &QAction::triggered, [] { frmCommon->visitHyperLink(frmCommon->GetLogFileName()); });
+  bind(N_LocalHelp, &QAction::triggered, [] { frmCommon->shellForHelpUrl(); });
+  bind(N_HomePage, &QAction::triggered, [] { frmCommon->shellForHomePageUrl(); });
+  bind(N_Support, &QAction::triggered, [] { frmCommon->shellForSupportEmail(); });
+  bind(N_FeedBack, &QAction::triggered, [] { frmCommon->shellForFeedback(); });
+  bind(N_Update, &QAction::triggered, [] { frmCommon->onlineUpdate(); });
+  bind(ButtonConverter, &QPushButton::clicked, [this] { ButtonConverterClick(); });
+  bind(ButtonSelectOuputFolder, &QPushButton::clicked, [this] { ButtonSelectOuputFolderClick(); });
+}
+
+void TfrmMain::FormCreate() { bFirstShow = true; }
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (bShown_) return;
+  bShown_ = true;
+  if (const QScreen* screen = this->screen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  Guarded([this] { FormShow(); });
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  Guarded([this] { FormPaint(); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::FormShow() {
+  LoadLanguageFile(frmCommon->strCommonLanguageFile);
+  EnableForm(true);
+  LoadProfile();
+  ShowOutputFolder();
+  LoadMediaLibraries();
+  EmptyLogFile();
+}
+
+void TfrmMain::FormPaint() {
+  if (!bFirstShow) return;
+  bFirstShow = false;
+  if (frmCommon->isDisplayHelpDialog()) frmHelpDialog->show();
+}
+
+void TfrmMain::FormClose() { arrayCommonProfiles.clear(); }
+
+void TfrmMain::EnableForm(bool bFlag) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ButtonAdd, ButtonRemove, ButtonClearAll, ButtonMoveUp, ButtonMoveDown, ButtonSettingAdvance,
+           ButtonSelectOuputFolder, EditOutputFolder, ComboBoxOutputFormat}) {
+    control->setEnabled(bFlag);
+  }
+  const QString& caption = bFlag ? strCommonButtonConverterStart : strCommonButtonConverterStop;
+  ButtonConverter->setText(caption);
+  N_Convert->setText(caption);
+}
+
+// The device list is filled from the profile folder once device profiles
+// can be read; until then it stays empty.
+void TfrmMain::LoadProfile() {}
+
+// The media libraries are loaded here once the library loader exists.
+void TfrmMain::LoadMediaLibraries() {}
+
+void TfrmMain::ShowOutputFolder() {
+  std::string folder = frmCommon->GetDefaultOutputFolder();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  frmCommon->CreateFolder(folder);
+  EditOutputFolder->setText(QString::fromStdString(folder));
+}
+
+void TfrmMain::EmptyLogFile() {
+  const std::string fileName = frmCommon->GetLogFileName();
+  std::ofstream log(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!log) throw platform::Exception("Cannot create file \"" + fileName + "\".");
+}
+
+void TfrmMain::FFLoggerLog(const std::string& aLogMsg) {
+  const std::string fileName = frmCommon->GetLogFileName();
+  std::ofstream log(fileName, std::ios::out | std::ios::app | std::ios::binary);
+  if (!log) throw platform::Exception("Cannot open file \"" + fileName + "\".");
+  log << aLogMsg << '\n';
+  if (!log.flush()) throw platform::Exception("Cannot write file \"" + fileName + "\".");
+}
+
+// Starting and stopping a conversion run belongs to the conversion driver.
+void TfrmMain::ButtonConverterClick() {}
+
+void TfrmMain::ButtonSelectOuputFolderClick() {
+  if (FrmDirectory->exec() == QDialog::Accepted) {
+    EditOutputFolder->setText(QString::fromStdString(FrmDirectory->folderPath));
+  }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+// One entry of the device list: the profile file and its two titles.
+struct TProfile {
+  std::string strFileName;
+  std::string strPfTitle_gb;
+  std::string strPfTitle_en;
+};
+
+// The converter's main window: the input list, the device list, the output
+// folder and the convert button, with the File, Options, Tools and Help menus.
+// It lives on the main thread only.
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Switches between the idle (true) and the converting (false) state.
+  void EnableForm(bool bFlag);
+
+  // Appends one delivered log line to log.txt.
+  void FFLoggerLog(const std::string& aLogMsg);
+
+  // Controls, named as their language keys.
+  QTableWidget* ListViewFiles = nullptr;
+  QGroupBox* GroupBoxButtons = nullptr;
+  QPushButton* ButtonAdd = nullptr;
+  QPushButton* ButtonRemove = nullptr;
+  QPushButton* ButtonClearAll = nullptr;
+  QPushButton* ButtonMoveUp = nullptr;
+  QPushButton* ButtonMoveDown = nullptr;
+  QGroupBox* GroupBoxOutputFormat = nullptr;
+  QLabel* LabelOutputFormat = nullptr;
+  QComboBox* ComboBoxOutputFormat = nullptr;
+  QPushButton* ButtonSettingAdvance = nullptr;
+  QGroupBox* GroupBoxOutputFolder = nullptr;
+  QLabel* LabelOutputFolder = nullptr;
+  QLineEdit* EditOutputFolder = nullptr;
+  QPushButton* ButtonSelectOuputFolder = nullptr;
+  QLabel* labelOutputFolderNotice = nullptr;
+  QPushButton* ButtonConverter = nullptr;
+
+  // Main menu.
+  QMenu* N_Control = nullptr;
+  QAction* N_Add = nullptr;
+  QAction* N_BatchAdd = nullptr;
+  QAction* N_Remove = nullptr;
+  QAction* N_ClearAll = nullptr;
+  QAction* N_Splitter1 = nullptr;
+  QAction* N_Convert = nullptr;
+  QAction* N_Splitter2 = nullptr;
+  QAction* N_Exit = nullptr;
+  QMenu* N_Options = nullptr;
+  QAction* N_Setting = nullptr;
+  QMenu* N_Tools = nullptr;
+  QAction* N_ViewLog = nullptr;
+  QMenu* N_Help = nullptr;
+  QAction* N_LocalHelp = nullptr;
+  QAction* N_HomePage = nullptr;
+  QAction* N_Support = nullptr;
+  QAction* N_FeedBack = nullptr;
+  QAction* N_Update = nullptr;
+
+  // Texts from the language file.
+  QString strLanguage_version;
+  QString strLanguage_ProductName;
+  QString strLanguage_MsgDontLoadAVLib;
+  QString strLanguage_ProgressCurrent;
+  QString strLanguage_ProgressTotal;
+  QString strCommonButtonConverterStart;
+  QString strCommonButtonConverterStop;
+  QString strLanguage_ErrorFormatVideoBirateDefault;
+  QString strLanguage_ErrorFormatVideoFrameRateDefault;
+  QString strLanguage_ErrorFormatVideoSizeDefault;
+  QString strLanguage_ErrorFormatAudioBitrateDefault;
+  QString strLanguage_ErrorFormatAudioSampleRateDefault;
+  QString strLanguage_MsgProcessFinished;
+
+  std::vector<TProfile> arrayCommonProfiles;
+  bool bFirstShow = true;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void BindCommands();
+
+  void FormCreate();
+  void FormShow();
+  void FormPaint();
+  void FormClose();
+  void LoadLanguageFile(const std::string& fileName);
+  void LoadProfile();
+  void LoadMediaLibraries();
+  void ShowOutputFolder();
+  void EmptyLogFile();
+
+  void ButtonConverterClick();
+  void ButtonSelectOuputFolderClick();
+
+  bool bShown_ = false;
+};

@@ -1,0 +1,201 @@
+#include "settings/common.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/ini_file.h"
+#include "platform/shell.h"
+#include "platform/special_folders.h"
+
+namespace {
+
+constexpr int kLanguageChinese = 1;
+constexpr int kLanguageJapanese = 3;
+
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// A file:// URL for an absolute path. Everything but the unreserved
+// characters and "/" is percent-encoded, so blanks, "#", "?" and non-ASCII
+// names survive the trip through the desktop's URL parser.
+std::string FileUrl(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                       c == '~' || c == '/';
+    if (plain) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0F];
+    }
+  }
+  return url;
+}
+
+}  // namespace
+
+TfrmCommon::TfrmCommon() : TfrmCommon(platform::ApplicationFolder()) {}
+
+TfrmCommon::TfrmCommon(std::string appFolder) : appFolder_(WithTrailingSlash(std::move(appFolder))) {
+  FormCreate();
+}
+
+void TfrmCommon::FormCreate() {
+  strCommonAppPath = GetAppPath();
+  const std::string configPath = GetConfigPath();
+  strCommonSettingFile = configPath + "config.ini";
+  // Nothing installs the configuration folder on this platform; without it
+  // every write to config.ini and log.txt would fail.
+  CreateFolder(configPath);
+  const platform::IniFile config(strCommonSettingFile);
+  iLanguage = config.ReadInteger("common", "language", 2);
+  iCommonSkin = config.ReadInteger("skin", "skin", 1);
+  ChooseLanguage();
+}
+
+// Chinese and English each have a full set of links. Japanese has no set of
+// its own: it only borrows the English how-to-import page.
+void TfrmCommon::ChooseLanguage() {
+  LinkSet links;
+  switch (iLanguage) {
+    case kLanguageChinese:
+      strCommonLanguageFile = strCommonAppPath + "language/gb.ini";
+      links = ReadLinkSet("zh");
+      break;
+    case kLanguageJapanese:
+      strCommonLanguageFile = strCommonAppPath + "language/jp.ini";
+      links.howToUseItunes = ReadLinkSet("en").howToUseItunes;
+      break;
+    default:
+      strCommonLanguageFile = strCommonAppPath + "language/en.ini";
+      links = ReadLinkSet("en");
+      break;
+  }
+  strCommonHomepageUrl = links.homepage;
+  strCommonSupportEmail = links.support;
+  strFeedbackUrl = links.feedback;
+  strCommonHelpUrl = links.help;
+  strCommonHowToUseItunes = links.howToUseItunes;
+}
+
+// The how-to pages are installed with the program; the web links come from
+// product.ini [links], and a link left empty there opens the local About page.
+TfrmCommon::LinkSet TfrmCommon::ReadLinkSet(std::string_view helpFolder) const {
+  const platform::IniFile product(GetIniProductFileName());
+  const std::string about = LocalPage(helpFolder, "about.html");
+  const auto web = [&](std::string_view key) {
+    std::string link = product.ReadString("links", key, "");
+    return link.empty() ? about : link;
+  };
+  return LinkSet{web("homepage"), web("support"), web("feedback"),
+                 LocalPage(helpFolder, "index.html"), LocalPage(helpFolder, "import.html")};
+}
+
+std::string TfrmCommon::LocalPage(std::string_view helpFolder, std::string_view page) const {
+  std::string path = strCommonAppPath + "help/";
+  path.append(helpFolder).append("/").append(page);
+  return FileUrl(path);
+}
+
+std::string TfrmCommon::GetAppPath() const { return appFolder_; }
+
+std::string TfrmCommon::GetIniProductFileName() const { return GetAppPath() + "product.ini"; }
+
+std::string TfrmCommon::GetProductTag() const {
+  return platform::IniFile(GetIniProductFileName()).ReadString("product", "productTag", "");
+}
+
+std::string TfrmCommon::GetAppDataPath() const { return platform::RoamingAppDataFolder(); }
+
+std::string TfrmCommon::GetLocalAppDataPath() const { return platform::LocalAppDataFolder(); }
+
+std::string TfrmCommon::GetMyDocmentPath() const { return platform::DocumentsFolder(); }
+
+std::string TfrmCommon::GetConfigPath() const {
+  return GetAppDataPath() + "/Vask" + GetProductTag() + "Converter/";
+}
+
+std::string TfrmCommon::GetIniConfigFileName() const { return GetConfigPath() + "config.ini"; }
+
+std::string TfrmCommon::GetLogFileName() const { return GetConfigPath() + "log.txt"; }
+
+std::string TfrmCommon::GetDefaultOutputFolder() const {
+  std::string folder = platform::IniFile(strCommonSettingFile).ReadString("setting", "folder", "");
+  if (!folder.empty()) return folder;
+  return GetMyDocmentPath() + "/Vask" + GetProductTag() + "Converter";
+}
+
+int TfrmCommon::ReadSetting(std::string_view section, std::string_view key, int def) const {
+  return platform::IniFile(strCommonSettingFile).ReadInteger(section, key, def);
+}
+
+void TfrmCommon::WriteSetting(std::string_view section, std::string_view key, int value) {
+  platform::IniFile(strCommonSettingFile).WriteInteger(section, key, value);
+}
+
+bool TfrmCommon::isDisplayHelpDialog() const {
+  return ReadSetting("setting", "displayHelpDialog", 1) == 1;
+}
+
+bool TfrmCommon::isDisplayHowToUseItunes() const {
+  return ReadSetting("setting", "displayHelpItunes", 1) == 1;
+}
+
+void TfrmCommon::SetDisplayHelpDialog(bool display) {
+  WriteSetting("setting", "displayHelpDialog", display ? 1 : 0);
+}
+
+void TfrmCommon::SetDisplayHowToUseItunes(bool display) {
+  WriteSetting("setting", "displayHelpItunes", display ? 1 : 0);
+}
+
+bool TfrmCommon::isMakeLogFile() const { return ReadSetting("setting", "logfile", 0) == 1; }
+
+bool TfrmCommon::IsAutoPowerOff() const { return ReadSetting("setting", "autoPowerOff", 0) == 1; }
+
+int TfrmCommon::GetAutoPowerOffWaitTime() const {
+  return ReadSetting("setting", "autoPowerOff_WaitTime", 30);
+}
+
+void TfrmCommon::CreateFolder(std::string path) {
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return;
+  std::filesystem::create_directories(path, error);
+}
+
+std::vector<std::string> TfrmCommon::split(std::string_view source, std::string_view separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  if (!separator.empty()) {
+    for (size_t found = source.find(separator); found != std::string_view::npos;
+         found = source.find(separator, start)) {
+      if (found > start) pieces.emplace_back(source.substr(start, found - start));
+      start = found + separator.size();
+    }
+  }
+  if (start < source.size()) pieces.emplace_back(source.substr(start));
+  return pieces;
+}
+
+void TfrmCommon::visitHyperLink(const std::string& link) const { platform::ShellOpen(link); }
+
+void TfrmCommon::shellForHomePageUrl() const { visitHyperLink(strCommonHomepageUrl); }
+
+void TfrmCommon::shellForSupportEmail() const { visitHyperLink(strCommonSupportEmail); }
+
+void TfrmCommon::shellForFeedback() const { visitHyperLink(strFeedbackUrl); }
+
+void TfrmCommon::shellForHelpUrl() const { visitHyperLink(strCommonHelpUrl); }
+
+void TfrmCommon::shellForHowToUseItunes() const { visitHyperLink(strCommonHowToUseItunes); }
+
+void TfrmCommon::onlineUpdate() const { shellForHomePageUrl(); }

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/frm_batch_add.h"
+#include "app/frm_help_dialog.h"
+#include "app/frm_main.h"
+#include "app/frm_over_write.h"
+#include "app/frm_setting.h"
+#include "app/frm_setting_advance.h"
+#include "platform/ini_file.h"
+#include "tests/app/test_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+QStringList g_reports;
+void RecordReport(const QString& message) { g_reports << message; }
+
+// An installed copy of the program (product.ini and the language files) and
+// a home folder of its own, so that no test touches the user's settings.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apptest::EnsureApplication();
+    root_ = fs::temp_directory_path() / ("vask-main-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    appDir_ = root_ / "app";
+    home_ = root_ / "home";
+    fs::create_directories(home_);
+    fs::create_directories(appDir_);
+    saved_ = {Env("HOME"), Env("XDG_CONFIG_HOME"), Env("XDG_DOCUMENTS_DIR")};
+    fs::copy(fs::path(VASK_SOURCE_DIR) / "data/language", appDir_ / "language", fs::copy_options::recursive);
+    SetProduct("X");
+    ::setenv("HOME", home_.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    g_reports.clear();
+    previousReporter_ = app::Application::SetErrorReporter(&RecordReport);
+  }
+
+  void TearDown() override {
+    forms_.reset();
+    app::Application::SetErrorReporter(previousReporter_);
+    if (saved_.size() != 3) return;
+    Restore("HOME", saved_[0]);
+    Restore("XDG_CONFIG_HOME", saved_[1]);
+    Restore("XDG_DOCUMENTS_DIR", saved_[2]);
+    fs::remove_all(root_);
+  }
+
+  static std::optional<std::string> Env(const char* name) {
+    const char* value = ::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+
+  void SetProduct(const std::string& tag) { WriteFile(appDir_ / "product.ini", "[product]\nproductTag=" + tag + "\n"); }
+  fs::path ConfigDir() const { return home_ / ".config/VaskXConverter"; }
+  void WriteConfig(const std::string& text) { WriteFile(ConfigDir() / "config.ini", text); }
+
+  TfrmMain& Start() {
+    forms_ = std::make_unique<app::Forms>(appDir_.string() + "/");
+    TfrmMain& main = forms_->Main();
+    main.show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return main;
+  }
+
+  fs::path root_, appDir_, home_;
+  std::vector<std::optional<std::string>> saved_;
+  app::Application::ErrorReporter previousReporter_ = nullptr;
+  std::unique_ptr<app::Forms> forms_;
+};
+
+// Each language: a caption from every section, compared with what the
+// installed language file says for that key.
+TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
+  struct Caption {
+    const char* section;
+    const char* key;
+    std::function<QString()> shown;
+  };
+  const std::vector<Caption> captions = {
+      {"frmMain", "ButtonAdd", [] { return frmMain->ButtonAdd->text(); }},
+      {"frmMain", "N_Control", [] { return frmMain->N_Control->title(); }},
+      {"frmMain", "N_ViewLog", [] { return frmMain->N_ViewLog->text(); }},
+      {"frmMain", "columns3", [] { return frmMain->ListViewFiles->horizontalHeaderItem(3)->text(); }},
+      {"frmMain", "GroupBoxOutputFolder", [] { return frmMain->GroupBoxOutputFolder->title(); }},
+      {"frmMain", "strCommonButtonConverterStart", [] { return frmMain->ButtonConverter->text(); }},
+      {"frmMain", "strLanguage_MsgDontLoadAVLib", [] { return frmMain->strLanguage_MsgDontLoadAVLib; }},
+      {"frmSettingAdvance", "labelFrameRate", [] { return frmSettingAdvance->labelFrameRate->text(); }},
+      {"frmSettingAdvance", "Caption", [] { return frmSettingAdvance->windowTitle(); }},
+      {"frmOverWrite", "buttonAutoName", [] { return frmOverWrite->buttonAutoName->text(); }},
+      {"frmBatchAdd", "checkBoxIsSubDirectorie", [] { return FrmBatchAdd->checkBoxIsSubDirectorie->text(); }},
+      {"frmSetting", "CheckBoxViewDemo", [] { return frmSetting->CheckBoxViewDemo->text(); }},
+      {"frmHelpDialog", "ButtonNo", [] { return frmHelpDialog->ButtonNo->text(); }},
+      {"frmHelpDialog", "title", [] { return frmHelpDialog->windowTitle(); }},
+  };
+  const struct {
+    int language;
+    const char* file;
+  } languages[] = {{1, "gb.ini"}, {2, "en.ini"}, {3, "jp.ini"}, {7, "en.ini"}};
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang.file);
+    WriteConfig("[common]\nlanguage=" + std::to_string(lang.language) + "\n");
+    Start();
+    const platform::IniFile file((appDir_ / "language" / lang.file).string());
+    for (const auto& caption : captions) {
+      SCOPED_TRACE(std::string(caption.section) + "/" + caption.key);
+      const QString expected = QString::fromStdString(file.ReadString(caption.section, caption.key, ""));
+      EXPECT_FALSE(expected.isEmpty());
+      EXPECT_EQ(caption.shown(), expected);
+    }
+    EXPECT_TRUE(frmMain->N_Splitter1->isSeparator());
+    EXPECT_TRUE(frmMain->N_Splitter2->isSeparator());
+    forms_.reset();
+  }
+  EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("\n").toStdString();
+}
+
+TEST_F(MainWindowTest, TitleJoinsFormattedTitleAndVersion) {
+  WriteFile(appDir_ / "language/en.ini",
+            "[App]\nTitle=Video %s\n[frmMain]\nlabelOutputFolderNotice=Files go to Vask%sConverter\n"
+            "[frmHelpDialog]\nlabelWelcom=Welcome to %s, %s!\n");
+  WriteConfig("[app]\nversion=2.1\n");
+  TfrmMain& main = Start();
+  EXPECT_EQ(main.windowTitle(), "Video X 2.1");
+  EXPECT_EQ(main.strLanguage_ProductName, "Video X 2.1");
+  EXPECT_EQ(main.labelOutputFolderNotice->text(), "Files go to VaskXConverter");
+  EXPECT_EQ(frmHelpDialog->LabelWelcom->text(), "Welcome to X, X!");
+  // Keys the file lacks leave their captions empty, the separator included.
+  EXPECT_EQ(main.ButtonAdd->text(), "");
+  EXPECT_FALSE(main.N_Splitter1->isSeparator());
+  EXPECT_EQ(main.N_Splitter1->text(), "");
+}
+
+TEST_F(MainWindowTest, WithoutLanguageFileCaptionsAreEmpty) {
+  fs::remove_all(appDir_ / "language");
+  WriteConfig("[app]\nversion=2.1\n");
+  TfrmMain& main = Start();
+  EXPECT_EQ(main.windowTitle(), " 2.1");
+  EXPECT_EQ(main.ButtonAdd->text(), "");
+  EXPECT_EQ(main.N_Exit->text(), "");
+  EXPECT_EQ(main.ButtonConverter->text(), "");
+  EXPECT_EQ(frmSetting->ButtonOK->text(), "");
+  EXPECT_TRUE(g_reports.isEmpty());
+}
+
+TEST_F(MainWindowTest, WithoutConfigEnglishAndTheHelpPromptIsOffered) {
+  TfrmMain& main = Start();
+  const platform::IniFile english((appDir_ / "language/en.ini").string());
+  EXPECT_EQ(main.ButtonRemove->text().toStdString(), english.ReadString("frmMain", "ButtonRemove", "?"));
+  EXPECT_FALSE(main.bFirstShow);
+  EXPECT_TRUE(frmHelpDialog->isVisible());
+  EXPECT_TRUE(main.ButtonAdd->isEnabled());
+}
+
+TEST_F(MainWindowTest, HelpPromptIsNotOfferedWhenSwitchedOff) {
+  WriteConfig("[setting]\ndisplayHelpDialog=0\n");
+  TfrmMain& main = Start();
+  EXPECT_FALSE(main.bFirstShow);
+  EXPECT_FALSE(frmHelpDialog->isVisible());
+}
+
+TEST_F(MainWindowTest, OutputFolderIsCreatedAndShownWithTrailingSlash) {
+  const fs::path folder = root_ / "out/deeper";
+  WriteConfig("[setting]\nfolder=" + folder.string() + "\n");
+  TfrmMain& main = Start();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(main.EditOutputFolder->text().toStdString(), folder.string() + "/");
+}
+
+TEST_F(MainWindowTest, DefaultOutputFolderIsInDocuments) {
+  TfrmMain& main = Start();
+  const fs::path folder = home_ / "Documents/VaskXConverter";
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(main.EditOutputFolder->text().toStdString(), folder.string() + "/");
+}
+
+TEST_F(MainWindowTest, LogIsEmptiedAtStartAndEachMessageIsOneLine) {
+  WriteFile(ConfigDir() / "log.txt", "old run\nmore\n");
+  TfrmMain& main = Start();
+  EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "");
+  main.FFLoggerLog("Input #0, avi, from 'a.avi':");
+  main.FFLoggerLog("  Duration: 00:00:02.00");
+  EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "Input #0, avi, from 'a.avi':\n  Duration: 00:00:02.00\n");
+}
+
+TEST_F(MainWindowTest, BadTitleFormatIsReportedAndEndsTheFirstShow) {
+  WriteFile(appDir_ / "language/en.ini", "[App]\nTitle=%s and %s\n[frmMain]\nButtonAdd=Add\n");
+  WriteFile(ConfigDir() / "log.txt", "old run\n");
+  const fs::path folder = root_ / "never";
+  WriteConfig("[setting]\nfolder=" + folder.string() + "\n");
+  TfrmMain& main = Start();
+  ASSERT_EQ(g_reports.size(), 1);
+  EXPECT_TRUE(g_reports[0].contains("Format")) << g_reports[0].toStdString();
+  // Nothing after the title ran: no captions, no folder, the old log kept.
+  EXPECT_EQ(main.ButtonAdd->text(), "Add");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(main.EditOutputFolder->text(), "");
+  EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "old run\n");
+}
+
+TEST_F(MainWindowTest, EnableFormSwitchesControlsAndConvertCaption) {
+  TfrmMain& main = Start();
+  main.strCommonButtonConverterStart = "Start";
+  main.strCommonButtonConverterStop = "Stop";
+  main.EnableForm(false);
+  EXPECT_FALSE(main.ButtonAdd->isEnabled());
+  EXPECT_FALSE(main.ComboBoxOutputFormat->isEnabled());
+  EXPECT_FALSE(main.EditOutputFolder->isEnabled());
+  EXPECT_TRUE(main.ListViewFiles->isEnabled());
+  EXPECT_TRUE(main.N_Add->isEnabled());
+  EXPECT_EQ(main.ButtonConverter->text(), "Stop");
+  EXPECT_EQ(main.N_Convert->text(), "Stop");
+  main.EnableForm(true);
+  EXPECT_TRUE(main.ButtonSettingAdvance->isEnabled());
+  EXPECT_EQ(main.ButtonConverter->text(), "Start");
+  EXPECT_EQ(main.N_Convert->text(), "Start");
+}
+
+TEST_F(MainWindowTest, WindowsAreCreatedOnceAndOnlyTheMainWindowIsShown) {
+  TfrmMain& main = Start();
+  EXPECT_EQ(frmMain, &main);
+  EXPECT_TRUE(main.isVisible());
+  for (QWidget* dialog : std::initializer_list<QWidget*>{frmSettingAdvance, FrmBatchAdd, frmOverWrite, frmSetting}) {
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
+  }
+  EXPECT_EQ(main.minimumSize(), main.maximumSize());
+}
+
+}  // namespace
