@@ -28,8 +28,8 @@ TFrmBatchAdd::TFrmBatchAdd(QWidget* parent) : app::OwnerCentredDialog(parent, ap
       MakeCaptioned<QCheckBox>(this, "checkBoxIsSubDirectorie", "Include Sub Directorie", 8, 176, 361, 21);
   labelFileNameExt = MakeCaptioned<QLabel>(this, "labelFileNameExt", "扩展名", 4, 208, 101, 15);
   editExt = MakeCaptioned<QLineEdit>(this, "editExt", "*", 98, 205, 35, 21);
-  labelNoticeFileNameExt =
-      MakeCaptioned<QLabel>(this, "labelNoticeFileNameExt", "(*为任意，其它请输入，如avi等)", 135, 206, 193, 17);
+  labelNoticeFileNameExt = MakeCaptioned<QLabel>(this, "labelNoticeFileNameExt",
+                                                 "(*为任意，其它请输入，如avi等)", 135, 206, 193, 17);
   buttonOK = MakeCaptioned<QPushButton>(this, "buttonOK", "&OK", 80, 237, 83, 30);
   // Escape rejects the dialog, which hides it just as this button does.
   buttonCancel = MakeCaptioned<QPushButton>(this, "buttonCancel", "&Cancel", 224, 237, 83, 30);

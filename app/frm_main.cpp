@@ -265,7 +265,9 @@ void TfrmMain::FFLoggerLog(const std::string& aLogMsg) {
 void TfrmMain::ButtonConverterClick() {}
 
 void TfrmMain::ButtonSelectOuputFolderClick() {
-  if (FrmDirectory->exec() == QDialog::Accepted) {
+  // A tree entry that is no file-system folder yields no path; the current
+  // output folder then stays.
+  if (FrmDirectory->exec() == QDialog::Accepted && !FrmDirectory->folderPath.empty()) {
     EditOutputFolder->setText(QString::fromStdString(FrmDirectory->folderPath));
   }
 }
