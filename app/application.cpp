@@ -13,7 +13,12 @@ void ShowErrorBox(const QString& message) {
   QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
 }
 
-Application::ErrorReporter g_reporter = &ShowErrorBox;  // main thread only
+void ShowMessageBox(const QString& message) {
+  QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+}
+
+Application::ErrorReporter g_reporter = &ShowErrorBox;          // main thread only
+Application::ErrorReporter g_messageReporter = &ShowMessageBox;  // main thread only
 
 }  // namespace
 
@@ -41,6 +46,14 @@ void Application::ReportException(const QString& message) { g_reporter(message);
 Application::ErrorReporter Application::SetErrorReporter(ErrorReporter reporter) {
   ErrorReporter previous = g_reporter;
   g_reporter = reporter ? reporter : &ShowErrorBox;
+  return previous;
+}
+
+void Application::ShowMessage(const QString& message) { g_messageReporter(message); }
+
+Application::ErrorReporter Application::SetMessageReporter(ErrorReporter reporter) {
+  ErrorReporter previous = g_messageReporter;
+  g_messageReporter = reporter ? reporter : &ShowMessageBox;
   return previous;
 }
 

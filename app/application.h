@@ -23,6 +23,11 @@ class Application : public QApplication {
   // Replaceable in tests, which must not block in a modal box.
   using ErrorReporter = void (*)(const QString& message);
   static ErrorReporter SetErrorReporter(ErrorReporter reporter);
+
+  // A plain message box with an OK button (the shell's own messages), also
+  // replaceable in tests.
+  static void ShowMessage(const QString& message);
+  static ErrorReporter SetMessageReporter(ErrorReporter reporter);
 };
 
 }  // namespace app

@@ -79,10 +79,17 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   CreateMenu();
   BindCommands();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  FFLogger = std::make_unique<media::TFFLogger>();
+  FFLogger->SetOnLog([this](const void* sender, uint32_t threadId, media::TLogLevel level, const std::string& msg) {
+    Guarded([&] { FFLoggerLog(sender, threadId, level, msg); });
+  });
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // Lines delivered after this point have no window to go to.
+  if (FFLogger) FFLogger->SetOnLog(nullptr);
+}
 
 void TfrmMain::CreateControls() {
   auto* client = new QWidget(this);
@@ -237,8 +244,16 @@ void TfrmMain::EnableForm(bool bFlag) {
 // can be read; until then it stays empty.
 void TfrmMain::LoadProfile() {}
 
-// The media libraries are loaded here once the library loader exists.
-void TfrmMain::LoadMediaLibraries() {}
+void TfrmMain::LoadMediaLibraries() {
+  const std::string libraryFolder = frmCommon->strCommonAppPath + "lib";
+  if (!FFEncoder.AVLibLoaded()) {
+    // A successful load also hands the libraries' log to FFLogger.
+    if (!FFEncoder.LoadAVLib(libraryFolder)) app::Application::ShowMessage(strLanguage_MsgDontLoadAVLib);
+  }
+  // The picture-adjustment filters are registered here, once they exist,
+  // when the encoder's libraries are loaded.
+  if (!FFDecoder.AVLibLoaded()) FFDecoder.LoadAVLib(libraryFolder);
+}
 
 void TfrmMain::ShowOutputFolder() {
   std::string folder = frmCommon->GetDefaultOutputFolder();
@@ -253,7 +268,7 @@ void TfrmMain::EmptyLogFile() {
   if (!log) throw platform::Exception("Cannot create file \"" + fileName + "\".");
 }
 
-void TfrmMain::FFLoggerLog(const std::string& aLogMsg) {
+void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::string& aLogMsg) {
   const std::string fileName = frmCommon->GetLogFileName();
   std::ofstream log(fileName, std::ios::out | std::ios::app | std::ios::binary);
   if (!log) throw platform::Exception("Cannot open file \"" + fileName + "\".");

@@ -2,8 +2,13 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "encoder/ff_encoder.h"
+#include "media/ff_decoder.h"
+#include "media/logger.h"
 
 class QAction;
 class QComboBox;
@@ -34,8 +39,8 @@ class TfrmMain : public QMainWindow {
   // Switches between the idle (true) and the converting (false) state.
   void EnableForm(bool bFlag);
 
-  // Appends one delivered log line to log.txt.
-  void FFLoggerLog(const std::string& aLogMsg);
+  // The log writer: appends each delivered line to log.txt.
+  void FFLoggerLog(const void* Sender, uint32_t AThreadID, media::TLogLevel ALogLevel, const std::string& ALogMsg);
 
   // Controls, named as their language keys.
   QTableWidget* ListViewFiles = nullptr;
@@ -91,6 +96,11 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ErrorFormatAudioBitrateDefault;
   QString strLanguage_ErrorFormatAudioSampleRateDefault;
   QString strLanguage_MsgProcessFinished;
+
+  // Non-visual components owned by the window.
+  TFFEncoder FFEncoder;
+  TFFDecoder FFDecoder;
+  std::unique_ptr<media::TFFLogger> FFLogger;
 
   std::vector<TProfile> arrayCommonProfiles;
   bool bFirstShow = true;

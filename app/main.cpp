@@ -1,10 +1,18 @@
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
+#include "media/loader.h"
 
 int main(int argc, char** argv) {
   app::Application application(argc, argv);
-  app::Forms forms;
-  forms.Main().show();
-  return application.exec();
+  int result = 0;
+  {
+    // The windows, and the components they own, end before the libraries
+    // their tasks use are unloaded.
+    app::Forms forms;
+    forms.Main().show();
+    result = application.exec();
+  }
+  media::FFLoaderInstance().Unload(media::AllLibraries);
+  return result;
 }

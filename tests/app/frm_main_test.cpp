@@ -23,6 +23,8 @@
 #include "app/frm_over_write.h"
 #include "app/frm_setting.h"
 #include "app/frm_setting_advance.h"
+#include "media/ffmpeg_api.h"
+#include "media/loader.h"
 #include "platform/ini_file.h"
 #include "tests/app/test_app.h"
 
@@ -44,6 +46,8 @@ std::string ReadFile(const fs::path& path) {
 
 QStringList g_reports;
 void RecordReport(const QString& message) { g_reports << message; }
+QStringList g_messages;
+void RecordMessage(const QString& message) { g_messages << message; }
 
 // An installed copy of the program (product.ini and the language files) and
 // a home folder of its own, so that no test touches the user's settings.
@@ -65,12 +69,15 @@ class MainWindowTest : public ::testing::Test {
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DOCUMENTS_DIR");
     g_reports.clear();
+    g_messages.clear();
     previousReporter_ = app::Application::SetErrorReporter(&RecordReport);
+    previousMessenger_ = app::Application::SetMessageReporter(&RecordMessage);
   }
 
   void TearDown() override {
     forms_.reset();
     app::Application::SetErrorReporter(previousReporter_);
+    app::Application::SetMessageReporter(previousMessenger_);
     if (saved_.size() != 3) return;
     Restore("HOME", saved_[0]);
     Restore("XDG_CONFIG_HOME", saved_[1]);
@@ -102,6 +109,7 @@ class MainWindowTest : public ::testing::Test {
   fs::path root_, appDir_, home_;
   std::vector<std::optional<std::string>> saved_;
   app::Application::ErrorReporter previousReporter_ = nullptr;
+  app::Application::ErrorReporter previousMessenger_ = nullptr;
   std::unique_ptr<app::Forms> forms_;
 };
 
@@ -214,8 +222,8 @@ TEST_F(MainWindowTest, LogIsEmptiedAtStartAndEachMessageIsOneLine) {
   WriteFile(ConfigDir() / "log.txt", "old run\nmore\n");
   TfrmMain& main = Start();
   EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "");
-  main.FFLoggerLog("Input #0, avi, from 'a.avi':");
-  main.FFLoggerLog("  Duration: 00:00:02.00");
+  main.FFLoggerLog(nullptr, 1, media::llInfo, "Input #0, avi, from 'a.avi':");
+  main.FFLoggerLog(nullptr, 1, media::llInfo, "  Duration: 00:00:02.00");
   EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "Input #0, avi, from 'a.avi':\n  Duration: 00:00:02.00\n");
 }
 
@@ -261,6 +269,43 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceAndOnlyTheMainWindowIsShown) {
     EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
   }
   EXPECT_EQ(main.minimumSize(), main.maximumSize());
+}
+
+// The media libraries cannot be found: one message, the rest of the first
+// show still runs and the window stays usable.
+TEST_F(MainWindowTest, MissingMediaLibrariesAreReportedOnce) {
+  media::TFFLoader& loader = media::FFLoaderInstance();
+  loader.Unload(media::AllLibraries);
+  loader.SetLibraryName(media::avFormat, "libvask-missing-avformat.so.59");
+  WriteFile(ConfigDir() / "log.txt", "old run\n");
+  TfrmMain& main = Start();
+  loader.SetLibraryName(media::avFormat, "");
+  EXPECT_EQ(g_messages.size(), 1);
+  EXPECT_EQ(g_messages.value(0), main.strLanguage_MsgDontLoadAVLib);
+  EXPECT_FALSE(main.FFEncoder.AVLibLoaded());
+  EXPECT_FALSE(main.FFDecoder.AVLibLoaded());
+  EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "");
+  EXPECT_TRUE(main.ButtonAdd->isEnabled());
+  EXPECT_TRUE(g_reports.isEmpty());
+}
+
+// With the libraries found, they are loaded at the first show and what they
+// log while opening a file ends up in log.txt, one line per message.
+TEST_F(MainWindowTest, MediaLibrariesAreLoadedAndTheirMessagesReachTheLog) {
+  media::FFLoaderInstance().Unload(media::AllLibraries);
+  TfrmMain& main = Start();
+  ASSERT_TRUE(main.FFEncoder.AVLibLoaded()) << main.FFEncoder.LastErrMsg();
+  ASSERT_TRUE(main.FFDecoder.AVLibLoaded());
+  EXPECT_TRUE(g_messages.isEmpty());
+
+  const std::string broken = std::string(VASK_FIXTURES_DIR) + "/truncated.mp4";
+  AVFormatContext* context = nullptr;
+  const int result = media::ff::avformat.avformat_open_input(&context, broken.c_str(), nullptr, nullptr);
+  if (result >= 0) media::ff::avformat.avformat_close_input(&context);
+  QCoreApplication::processEvents();
+  const std::string log = ReadFile(ConfigDir() / "log.txt");
+  EXPECT_NE(log.find("moov atom not found"), std::string::npos) << log;
+  EXPECT_EQ(log.back(), '\n');
 }
 
 }  // namespace
