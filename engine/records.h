@@ -1,0 +1,184 @@
+#pragma once
+
+// The plain records in which an engine keeps its input files, input and
+// output streams and the stream, metadata and chapter maps, plus the lists of
+// the codecs it has opened.
+//
+// A media stream no longer carries a codec context: each input stream record
+// owns its decoder context (dec_ctx) and each output stream record its encoder
+// context (enc_ctx). Everything that reads "the stream's codec" reads that
+// context. Records are created zero-filled (value-initialised) and owned by the
+// engine that made them; everything they own is released with them, so they
+// must go before the media libraries are unloaded.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/ffmpeg_ptr.h"
+
+namespace engine {
+
+// Closes a C file handle (the two-pass statistics file).
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A chain of bitstream filters, applied in order when a packet is written.
+// Shared: in join mode the output slots of one file write the same streams
+// and hand their packets through the same chains.
+using TBitstreamFilterChain = std::vector<std::shared_ptr<AVBSFContext>>;
+
+// One opened input file.
+struct TAVInputFile {
+  media::InputFormatContextPtr ctx;  // the demuxer context
+  int32_t eof_reached = 0;
+  int32_t ist_index = 0;  // index of the file's first stream in Finput_streams
+  int32_t buffer_size = 0;
+  int32_t nb_streams = 0;
+};
+
+// One stream of an input file.
+struct TAVInputStream {
+  int32_t file_index = 0;
+  AVStream* st = nullptr;          // owned by the input file's context
+  media::CodecContextPtr dec_ctx;  // the decoder context of the stream
+  int32_t discard = 0;             // 1 = no output stream uses it
+  int32_t decoding_needed = 0;
+  int64_t sample_index = 0;
+  int32_t frame_number = 0;  // frames decoded so far
+  int64_t start = 0;         // wall clock at run start, microseconds (rate emulation)
+  int64_t next_pts = 0;      // microseconds; AV_NOPTS_VALUE = none
+  int64_t pts = 0;           // microseconds; AV_NOPTS_VALUE = none
+  int32_t is_start = 0;      // 1 until the first audio synchronisation correction
+  int32_t showed_multi_packet_warning = 0;
+  int32_t is_past_recording_time = 0;
+  int32_t decoder_flushed = 0;
+  int32_t used = 0;  // join mode: already claimed by an output stream
+  media::FramePtr filter_frame;
+  int32_t has_filter_frame = 0;
+};
+
+// One output stream.
+struct TAVOutputStream {
+  int32_t file_index = 0;              // output file number
+  int32_t index = 0;                   // stream number inside that file
+  int32_t source_index = 0;            // index into Finput_streams of the source
+  AVStream* st = nullptr;              // owned by the output file's context
+  media::CodecContextPtr enc_ctx;      // the encoder context of the stream
+  int32_t encoding_needed = 0;         // 1 = encoded, 0 = stream copy
+  int32_t frame_number = 0;            // frames (packets when copied) written so far
+  TAVInputStream* sync_ist = nullptr;  // input stream whose clock drives synchronisation
+  int64_t sync_opts = 0;               // output position in encoder time-base units
+  TBitstreamFilterChain bitstream_filters;
+  const AVCodec* enc = nullptr;  // the encoder
+  // Picture scaling.
+  int32_t video_resample = 0;
+  media::FramePtr resample_frame;
+  media::SwsContextPtr img_resample_ctx;
+  int32_t resample_height = 0;
+  int32_t resample_width = 0;
+  int32_t resample_pix_fmt = 0;
+  AVRational frame_rate{0, 0};
+  float frame_aspect_ratio = 0;  // requested display aspect, 0 = none
+  // Forced key frames, in encoder time base; forced_kf_count mirrors the size.
+  std::vector<int64_t> forced_kf_pts;
+  int32_t forced_kf_count = 0;
+  int32_t forced_kf_index = 0;
+  // Audio resampling and sample-format conversion.
+  int32_t audio_resample = 0;
+  media::SwrContextPtr resample;
+  int32_t resample_sample_fmt = 0;
+  int32_t resample_channels = 0;
+  int32_t resample_sample_rate = 0;
+  int32_t reformat_pair = 0;  // (output, input) sample formats of reformat_ctx; -6 = none
+  media::SwrContextPtr reformat_ctx;
+  media::AudioFifoPtr fifo;  // samples waiting for a whole encoder frame
+  FilePtr logfile;           // pass-1 statistics file
+  // Filter graph (filter mode); the two filter contexts belong to graph.
+  AVFilterContext* output_video_filter = nullptr;
+  AVFilterContext* input_video_filter = nullptr;
+  media::FramePtr picref;  // picture taken from the graph
+  std::string avfilter;    // filter description; emptied once parsed
+  media::FilterGraphPtr graph;
+  int32_t sws_flags = 0;
+  int32_t codec_id = 0;  // join mode: codec id of the first opening
+  int32_t show_fps = 0;  // may provide the frame counter of the report
+};
+
+struct TAVStreamMap {
+  int32_t file_index = 0;
+  int32_t stream_index = 0;
+  int32_t sync_file_index = 0;
+  int32_t sync_stream_index = 0;
+};
+
+// One side of a metadata map. type_: 'g' global, 's' stream, 'c' chapter,
+// 'p' program; index selects the stream, chapter or program.
+struct TAVMetaDataMap {
+  int32_t file_idx = 0;
+  char type_ = 'g';
+  int32_t index = 0;
+};
+
+// A metadata map: the output side first, then the input side.
+using TAVMetaDataMapPair = std::array<TAVMetaDataMap, 2>;
+
+struct TAVChapterMap {
+  int32_t in_file = 0;
+  int32_t out_file = 0;
+};
+
+// The lock around every change of any engine's open-codec lists (adding,
+// removing, closing all), shared by all engines of the process.
+std::mutex& CodecListLock();
+
+// The codecs an engine has opened: the output streams with an open encoder, or
+// the input streams with an open decoder. New items go to the head. Every
+// operation takes the codec-list lock; items are the engine's own records,
+// not owned by the list.
+template <typename Record>
+class TCodecList {
+ public:
+  void Add(Record* ARecord) {
+    std::lock_guard guard(CodecListLock());
+    items_.push_front(ARecord);
+  }
+
+  void Remove(Record* ARecord) {
+    std::lock_guard guard(CodecListLock());
+    items_.remove(ARecord);
+  }
+
+  // Takes every item off the list, head first, and hands it to AClose while
+  // the lock is held. AClose must not call back into any codec list.
+  template <typename Close>
+  void CloseAll(Close AClose) {
+    std::lock_guard guard(CodecListLock());
+    while (!items_.empty()) {
+      Record* record = items_.front();
+      items_.pop_front();
+      AClose(*record);
+    }
+  }
+
+  // A copy of the items, head first.
+  std::vector<Record*> Items() const {
+    std::lock_guard guard(CodecListLock());
+    return {items_.begin(), items_.end()};
+  }
+
+ private:
+  std::list<Record*> items_;  // guarded by CodecListLock(); the engine's run thread
+};
+
+using TEncoderList = TCodecList<TAVOutputStream>;
+using TDecoderList = TCodecList<TAVInputStream>;
+
+}  // namespace engine
