@@ -66,23 +66,15 @@ Forms::Forms(const std::string* appFolder) : windows_(std::make_unique<Windows>(
 }
 
 Forms::~Forms() {
-  Windows& w = *windows_;
   frmHelpDialog = nullptr;
-  w.helpDialog.reset();
   frmSetting = nullptr;
-  w.setting.reset();
   frmOverWrite = nullptr;
-  w.overWrite.reset();
   FrmDirectory = nullptr;
-  w.directory.reset();
   frmCommon = nullptr;
-  w.common.reset();
   FrmBatchAdd = nullptr;
-  w.batchAdd.reset();
   frmSettingAdvance = nullptr;
-  w.settingAdvance.reset();
   frmMain = nullptr;
-  w.main.reset();
+  windows_.reset();  // members go in reverse creation order
 }
 
 TfrmMain& Forms::Main() const { return *windows_->main; }
