@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/open_file_registry.h"
 #include "media/loader.h"
 
 namespace engine {
@@ -24,7 +25,10 @@ TCustomFFmpeg::TCustomFFmpeg(int AMaxFiles)
   ResetOptions();
 }
 
-TCustomFFmpeg::~TCustomFFmpeg() = default;
+TCustomFFmpeg::~TCustomFFmpeg() {
+  Destroy();
+  UnregisterFiles(this);
+}
 
 void TCustomFFmpeg::ResetOptions() {
   if (!media::FFLoaderInstance().Loaded(media::EncoderLibraries)) return;

@@ -310,9 +310,18 @@ void TOptionTable::Codec(TCustomFFmpeg& AEngine, const std::string& AName, const
 
 void TOptionTable::NewStream(TCustomFFmpeg& AEngine, const std::string& AName, const std::string&) {
   if (AEngine.Foutput_files.empty()) throw FFmpegException("At least one output file must be specified");
-  // Adding a stream to the last output file comes with the output files
-  // (new_video_stream and its sister routines).
-  throw std::logic_error("option " + AName + ": adding a stream to an output file is not implemented yet");
+  // The stream goes to the most recently opened output file.
+  const int fileIndex = AEngine.OutputFileCount() - 1;
+  AVFormatContext* context = AEngine.Foutput_files.back().get();
+  if (AName == "newvideo") {
+    AEngine.new_video_stream(context, fileIndex);
+  } else if (AName == "newaudio") {
+    AEngine.new_audio_stream(context, fileIndex);
+  } else if (AName == "newsubtitle") {
+    AEngine.new_subtitle_stream(context, fileIndex);
+  } else {
+    AEngine.new_data_stream(context, fileIndex);
+  }
 }
 
 }  // namespace engine

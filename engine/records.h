@@ -65,6 +65,19 @@ struct TAVInputStream {
   int32_t has_filter_frame = 0;
 };
 
+// What an encoder said about the last packet it gave out, in place of the
+// "coded frame" its context no longer has: the packet's key flag and, when the
+// encoder attaches them, the quality side data (quality in lambda units, i.e.
+// quantiser x FF_QP2LAMBDA; picture type; squared errors per plane when PSNR
+// is asked). has_quality is false until a packet carried quality data.
+struct TCodedFrameInfo {
+  bool key_frame = false;
+  bool has_quality = false;
+  int32_t quality = 0;
+  AVPictureType pict_type = AV_PICTURE_TYPE_NONE;
+  std::array<uint64_t, 4> error{};
+};
+
 // One output stream.
 struct TAVOutputStream {
   int32_t file_index = 0;              // output file number
@@ -110,6 +123,43 @@ struct TAVOutputStream {
   int32_t sws_flags = 0;
   int32_t codec_id = 0;  // join mode: codec id of the first opening
   int32_t show_fps = 0;  // may provide the frame counter of the report
+  TCodedFrameInfo coded_frame;  // the encoder's last packet (video); run thread
+
+  // --- Set when the stream is created (engine/output_streams.cpp, join.cpp) ---
+  // 1 when the stream is copied from its input instead of encoded (the mark
+  // the media library's stream no longer carries). A copied stream has no
+  // encoder: its enc_ctx is a context without codec that only carries the
+  // stream's parameters (type, tag, flags, sample aspect ratio, and whatever
+  // the set-up copies from the input).
+  int32_t stream_copy = 0;
+  // The time base of forced_kf_pts. The times are parsed when the stream is
+  // created, usually before its encoder has a time base; they are then kept
+  // in microseconds (1/1000000) and must be rescaled to the encoder's time
+  // base once the set-up has chosen it.
+  AVRational forced_kf_time_base{0, 0};
+  // Join mode: output entries after the first repeat output 0's streams. A
+  // repeated record points to the record of output 0 it repeats and has no
+  // enc_ctx of its own; both share the origin's encoder context (as they share
+  // the stream st), so reopening the encoder for the next input replaces the
+  // origin's enc_ctx. Null for records of output 0 and outside join mode.
+  TAVOutputStream* join_origin = nullptr;
+
+  // The stream's encoder context: its own, or its join origin's.
+  AVCodecContext* EncoderContext() const { return join_origin ? join_origin->enc_ctx.get() : enc_ctx.get(); }
+
+  // --- Kept by the loop (engine/stream_copy.cpp, subtitle_out.cpp, drain.cpp) ---
+  // The end of what stream copy or subtitle output has written: the largest
+  // pts (dts when a packet has none) + duration of the packets written, in
+  // the time base of st; AV_NOPTS_VALUE before the first. In join mode the
+  // next group starts from its predecessor's value. Run thread.
+  int64_t last_packet_end = AV_NOPTS_VALUE;
+  // Join mode, shared encoders only: the encoder's settings as they were
+  // right before its first opening (an unopened context of the same
+  // encoder), kept by TCustomFFmpeg::SaveJoinEncoderSettings. Opening
+  // changes some settings (an automatic choice becomes a fixed one), so the
+  // encoder is opened afresh for each further input from these; null when
+  // none were kept. Run thread.
+  media::CodecContextPtr join_settings;
 };
 
 struct TAVStreamMap {

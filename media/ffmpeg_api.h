@@ -337,10 +337,12 @@ extern "C" {
   X(av_opt_get_int) \
   X(av_opt_get_double) \
   X(av_opt_get_q) \
+  X(av_opt_get_chlayout) \
   X(av_opt_child_next) \
   X(av_opt_child_class_iterate) \
   X(av_opt_show2) \
   X(av_opt_free) \
+  X(av_opt_copy) \
   X(av_set_options_string) \
   X(av_parse_time) \
   X(av_parse_video_rate) \

@@ -41,6 +41,10 @@ struct SwrContextDeleter {
 struct FilterGraphDeleter {
   void operator()(AVFilterGraph* p) const { ff::avfilter.avfilter_graph_free(&p); }
 };
+// A list of filter pads to connect (avfilter_inout_alloc), with its successors.
+struct FilterInOutDeleter {
+  void operator()(AVFilterInOut* p) const { ff::avfilter.avfilter_inout_free(&p); }
+};
 struct AudioFifoDeleter {
   void operator()(AVAudioFifo* p) const { ff::avutil.av_audio_fifo_free(p); }
 };
@@ -63,6 +67,7 @@ using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatCont
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextDeleter>;

@@ -1,0 +1,86 @@
+// Stream copy: a packet read from an input goes unchanged into every output
+// stream that copies that input stream, with its time stamps moved into the
+// output stream's time base and the output start time taken off. A copy
+// starts at a key frame unless the initial non-key frames are asked for.
+
+#include <algorithm>
+
+#include "engine/custom_ffmpeg.h"
+#include "engine/ffmpeg_exception.h"
+#include "media/error_text.h"
+
+namespace engine {
+
+using media::ff::avcodec;
+using media::ff::avutil;
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+// Takes the payload reference of a packet back when it goes out of scope
+// (after a failed write the packet may still hold it).
+class TPacketRelease {
+ public:
+  explicit TPacketRelease(AVPacket& APacket) : packet_(APacket) {}
+  ~TPacketRelease() { avcodec.av_packet_unref(&packet_); }
+  TPacketRelease(const TPacketRelease&) = delete;
+  TPacketRelease& operator=(const TPacketRelease&) = delete;
+
+ private:
+  AVPacket& packet_;
+};
+
+}  // namespace
+
+void TCustomFFmpeg::CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
+                                  const AVPacket& APacket) {
+  if (!ReachedStartTime(AIst)) return;
+  for (TAVOutputStream* ost : AOstTable) {
+    if (ost->source_index == AIstIndex && !ost->encoding_needed) StreamCopy(*ost, AIst, APacket);
+  }
+}
+
+void TCustomFFmpeg::StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket) {
+  if (AOst.frame_number == 0 && !(APacket.flags & AV_PKT_FLAG_KEY) && !Fcopy_initial_nonkeyframes) return;
+  const AVRational inputBase = AIst.st->time_base;
+  const AVRational outputBase = AOst.st->time_base;
+  const int64_t startTime = avutil.av_rescale_q(Fstart_time, kMicroseconds, outputBase);
+
+  switch (AOst.st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      Faudio_size += APacket.size;
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      Fvideo_size += APacket.size;
+      ++AOst.sync_opts;
+      break;
+    default:
+      break;
+  }
+
+  if (!FCopyPacket) FCopyPacket = media::MakePacket();
+  // The output packet shares the input's payload.
+  if (!FCopyPacket || avcodec.av_packet_ref(FCopyPacket.get(), &APacket) < 0) {
+    throw FFmpegException(media::ErrorText("av_packet_ref()", AVERROR(ENOMEM)));
+  }
+  AVPacket& opkt = *FCopyPacket;
+  TPacketRelease release(opkt);
+  opkt.stream_index = AOst.index;
+  opkt.pts = APacket.pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
+                                           : avutil.av_rescale_q(APacket.pts, inputBase, outputBase) - startTime;
+  opkt.dts = (APacket.dts == AV_NOPTS_VALUE ? avutil.av_rescale_q(AIst.pts, kMicroseconds, outputBase)
+                                            : avutil.av_rescale_q(APacket.dts, inputBase, outputBase)) -
+             startTime;
+  opkt.duration = avutil.av_rescale_q(APacket.duration, inputBase, outputBase);
+  opkt.time_base = outputBase;
+  const int64_t start = opkt.pts == AV_NOPTS_VALUE ? opkt.dts : opkt.pts;
+  AOst.last_packet_end = std::max(AOst.last_packet_end, start + opkt.duration);
+
+  AVCodecContext* enc = AOst.EncoderContext();
+  WriteFrame(Foutput_files[static_cast<size_t>(AOst.file_index)].get(), &opkt, enc, AOst.bitstream_filters);
+  if (enc) ++enc->frame_number;
+  ++AOst.frame_number;
+}
+
+}  // namespace engine

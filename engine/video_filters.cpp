@@ -1,0 +1,144 @@
+// The filter graph of an encoded video stream (filter mode, option vf):
+// decoded pictures go into a buffer source, through a scaler to the
+// encoder's size (when it differs) and the user's filter text, and come out
+// of a sink in the encoder's pixel format. Set up once per stream before the
+// encoders open; fed and drained for every decoded picture.
+
+#include <cerrno>
+#include <string>
+
+#include "engine/custom_ffmpeg.h"
+#include "engine/ffmpeg_exception.h"
+#include "media/error_text.h"
+#include "platform/format.h"
+
+namespace engine {
+
+namespace {
+
+using media::ff::avfilter;
+using media::ff::avutil;
+
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+// One end of the filter text: pad 0 of AFilter under the label AName.
+media::FilterInOutPtr TextEnd(const char* AName, AVFilterContext* AFilter) {
+  media::FilterInOutPtr end(avfilter.avfilter_inout_alloc());
+  if (!end) return end;
+  end->name = avutil.av_strdup(AName);
+  end->filter_ctx = AFilter;
+  end->pad_idx = 0;
+  end->next = nullptr;
+  if (!end->name) end.reset();
+  return end;
+}
+
+// Puts AText between ALast (the text's input "in") and ASink (its output "out").
+int ParseFilterText(AVFilterGraph& AGraph, const std::string& AText, AVFilterContext* ALast, AVFilterContext* ASink) {
+  media::FilterInOutPtr outputs = TextEnd("in", ALast);
+  media::FilterInOutPtr inputs = TextEnd("out", ASink);
+  if (!outputs || !inputs) return AVERROR(ENOMEM);
+  AVFilterInOut* openInputs = inputs.release();
+  AVFilterInOut* openOutputs = outputs.release();
+  const int result = avfilter.avfilter_graph_parse_ptr(&AGraph, AText.c_str(), &openInputs, &openOutputs, nullptr);
+  inputs.reset(openInputs);
+  outputs.reset(openOutputs);
+  return result < 0 ? result : 0;
+}
+
+int CreateFilter(AVFilterGraph& AGraph, AVFilterContext** AFilter, const char* AKind, const char* AName,
+                 const std::string& AArgs) {
+  return avfilter.avfilter_graph_create_filter(AFilter, avfilter.avfilter_get_by_name(AKind), AName,
+                                               AArgs.empty() ? nullptr : AArgs.c_str(), nullptr, &AGraph);
+}
+
+}  // namespace
+
+int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  const AVCodecContext& icodec = *AIst.dec_ctx;
+  AOst.graph.reset(avfilter.avfilter_graph_alloc());
+  if (!AOst.graph) return AVERROR(ENOMEM);
+  AVFilterGraph& graph = *AOst.graph;
+
+  const AVRational aspect =
+      AIst.st && AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio : icodec.sample_aspect_ratio;
+  const std::string sourceArgs =
+      platform::Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", icodec.width, icodec.height,
+                       static_cast<int>(icodec.pix_fmt), AV_TIME_BASE, aspect.num, aspect.den);
+  int result = CreateFilter(graph, &AOst.input_video_filter, "buffer", "src", sourceArgs);
+  if (result < 0) return result;
+  result = CreateFilter(graph, &AOst.output_video_filter, "buffersink", "out", {});
+  if (result < 0) return result;
+  // The sink gives the encoder's pixel format alone.
+  const AVPixelFormat formats[] = {codec.pix_fmt};
+  result = avutil.av_opt_set_bin(AOst.output_video_filter, "pix_fmts", reinterpret_cast<const uint8_t*>(formats),
+                                 sizeof formats, AV_OPT_SEARCH_CHILDREN);
+  if (result < 0) return result;
+
+  AVFilterContext* last = AOst.input_video_filter;
+  if (codec.width != icodec.width || codec.height != icodec.height) {
+    AVFilterContext* scale = nullptr;
+    result = CreateFilter(graph, &scale, "scale", "scale",
+                          platform::Format("%d:%d:flags=%d", codec.width, codec.height, AOst.sws_flags));
+    if (result < 0) return result;
+    result = avfilter.avfilter_link(last, 0, scale, 0);
+    if (result < 0) return result;
+    last = scale;
+  }
+  // Scalers the graph inserts itself (format conversions) use the same flags.
+  graph.scale_sws_opts = avutil.av_strdup(platform::Format("flags=0x%X", AOst.sws_flags).c_str());
+  if (!graph.scale_sws_opts) return AVERROR(ENOMEM);
+
+  if (!AOst.avfilter.empty()) {
+    result = ParseFilterText(graph, AOst.avfilter, last, AOst.output_video_filter);
+    AOst.avfilter.clear();
+  } else {
+    result = avfilter.avfilter_link(last, 0, AOst.output_video_filter, 0);
+  }
+  if (result < 0) return result;
+  result = avfilter.avfilter_graph_config(&graph, nullptr);
+  if (result < 0) return result;
+
+  codec.width = avfilter.av_buffersink_get_w(AOst.output_video_filter);
+  codec.height = avfilter.av_buffersink_get_h(AOst.output_video_filter);
+  const AVRational outputAspect =
+      AOst.frame_aspect_ratio != 0
+          ? avutil.av_d2q(static_cast<double>(AOst.frame_aspect_ratio) * codec.height / codec.width, 255)
+          : avfilter.av_buffersink_get_sample_aspect_ratio(AOst.output_video_filter);
+  codec.sample_aspect_ratio = outputAspect;
+  if (AOst.st) AOst.st->sample_aspect_ratio = outputAspect;
+  return 0;
+}
+
+void TCustomFFmpeg::OpenVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
+  if (ConfigureVideoFilters(AIst, AOst) != 0) throw FFmpegException("Error opening filters!");
+}
+
+int TCustomFFmpeg::PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst, AVFrame& APicture) {
+  if (APicture.sample_aspect_ratio.num == 0 && AIst.st) APicture.sample_aspect_ratio = AIst.st->sample_aspect_ratio;
+  APicture.pts = AIst.pts;
+  const int result =
+      avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, &APicture, AV_BUFFERSRC_FLAG_KEEP_REF);
+  if (result < 0) Log(media::llError, media::ErrorText("Error while feeding the filter graph", result));
+  return result;
+}
+
+int TCustomFFmpeg::PullFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst) {
+  if (!AOst.picref) {
+    AOst.picref = media::MakeFrame();
+    if (!AOst.picref) return AVERROR(ENOMEM);
+  }
+  avutil.av_frame_unref(AOst.picref.get());
+  const int result = avfilter.av_buffersink_get_frame(AOst.output_video_filter, AOst.picref.get());
+  if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+  if (result < 0) return result;
+  if (AOst.picref->pts != AV_NOPTS_VALUE) {
+    AIst.pts = avutil.av_rescale_q(AOst.picref->pts, avfilter.av_buffersink_get_time_base(AOst.output_video_filter),
+                                   kMicroseconds);
+  }
+  if (AOst.frame_aspect_ratio == 0) AOst.EncoderContext()->sample_aspect_ratio = AOst.picref->sample_aspect_ratio;
+  return 1;
+}
+
+}  // namespace engine
