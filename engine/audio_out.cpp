@@ -95,9 +95,15 @@ TCustomFFmpeg::TAudioSyncStep TCustomFFmpeg::SyncAudioInput(TAVOutputStream& AOs
   switch (action.kind) {
     case TAudioSyncAction::kNone:
       break;
-    case TAudioSyncAction::kSetClock:
-      AOst.sync_opts = action.sync_opts;
+    case TAudioSyncAction::kSetClock: {
+      // Samples still inside the resampler come out before this chunk. The
+      // encoded frames carry time stamps, so the clock may move ahead of
+      // what was already encoded but never back behind it.
+      int64_t clock = action.sync_opts;
+      if (AOst.resample) clock -= swresample.swr_get_delay(AOst.resample.get(), enc.sample_rate);
+      AOst.sync_opts = std::max(clock, AOst.sync_opts);
       break;
+    }
     case TAudioSyncAction::kCompensate:
       if (Fverbose > 2) {
         Log(media::llVerbose, "compensating audio timestamp drift:%f compensation:%d in:%d", action.delta,

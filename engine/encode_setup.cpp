@@ -54,6 +54,13 @@ void TTranscodeSetup::SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AI
   ChooseSampleRate(&e_, codec, AOst.enc);
   codec.time_base = AVRational{1, codec.sample_rate};
   if (!codec.ch_layout.nb_channels) media::ff::avutil.av_channel_layout_copy(&codec.ch_layout, &icodec.ch_layout);
+  // Some decoders (WMA, for one) know only a channel count; encoders want
+  // named channels, so such a layout becomes the count's default one.
+  if (codec.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && codec.ch_layout.nb_channels > 0) {
+    const int channels = codec.ch_layout.nb_channels;
+    media::ff::avutil.av_channel_layout_uninit(&codec.ch_layout);
+    media::ff::avutil.av_channel_layout_default(&codec.ch_layout, channels);
+  }
   // The FIFO holds samples in the encoder's format, so it is made once the
   // channels are known.
   AOst.fifo.reset(
