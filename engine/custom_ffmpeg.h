@@ -357,6 +357,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool BrokenCheck(const void* ASender) const;
   bool Broken() const { return FBroken.load(); }
   bool Paused() const { return FPauseGate.Paused(); }
+  // The position AOst has reached in its output, in seconds: the encoder
+  // clock of an encoded audio or video stream, else the end of the last
+  // packet written; 0 before the first.
+  static double OutputPosition(const TAVOutputStream& AOst);
 
   // The audio hook: every chunk of decoded audio of a decoded input stream,
   // at APTS microseconds, as ASize bytes of interleaved samples of
@@ -402,14 +406,13 @@ class TCustomFFmpeg : protected TEngineOptions {
   // "Subtitle encoding failed".
   void OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, AVSubtitle& ASub,
                       int64_t APts);
-  // The position AOst has reached in its output, in seconds: the encoder
-  // clock of an encoded audio or video stream, else the end of the last
-  // packet written; 0 before the first.
-  static double OutputPosition(const TAVOutputStream& AOst);
   // Join mode: keeps the settings of AOst's shared encoder, which is about
   // to be opened for the first time, for opening it afresh for the further
   // inputs (the encoders' opening calls it right before avcodec_open2).
   static void SaveJoinEncoderSettings(TAVOutputStream& AOst);
+  // Scales ACount samples of AFormat at AData by AVolume / 256 (the volume
+  // option): integers rounded and limited to their range, reals unlimited.
+  static void ScaleSamples(uint8_t* AData, size_t ACount, AVSampleFormat AFormat, int AVolume);
 
  private:
   // Pieces of the loop (transcode_loop.cpp).
@@ -449,11 +452,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   void EncodePicture(TAVOutputStream& AOst, TAVInputStream& AIst, AVFrame& APicture);
   void ApplyAudioHook(const TAVInputStream& AIst, AVFrame& AFrame);
   void ApplyAudioVolume(AVFrame& AFrame) const;
- protected:
-  // Scales ACount samples of AFormat at AData by AVolume / 256 (the volume
-  // option): integers rounded and limited to their range, reals unlimited.
-  static void ScaleSamples(uint8_t* AData, size_t ACount, AVSampleFormat AFormat, int AVolume);
- private:
   void EmulateRate(const TAVInputStream& AIst) const;
   bool ReachedStartTime(const TAVInputStream& AIst) const;
   // Stream copy of one packet to AOst (stream_copy.cpp).

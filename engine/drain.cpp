@@ -75,6 +75,46 @@ int64_t DrainedAudioEnd(int64_t AInput, int ADelay, int AFrameSize) {
   return (end + AFrameSize - 1) / AFrameSize * AFrameSize;
 }
 
+// An audio encoder stamps its packets with the time of their input less its
+// delay, and its drain puts out the delay's worth of frames past the input:
+// the encoded audio streams of group AGroup have got to where those end.
+void PassDrainedAudio(const TRunState& ARun, int AGroup) {
+  const size_t size = static_cast<size_t>(ARun.group_size);
+  const size_t first = static_cast<size_t>(AGroup) * size;
+  for (size_t i = first; i < std::min(ARun.ost_table.size(), first + size); ++i) {
+    TAVOutputStream& ost = *ARun.ost_table[i];
+    const AVCodecContext* enc = ost.EncoderContext();
+    if (!ost.encoding_needed || !enc || enc->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    ost.sync_opts = DrainedAudioEnd(ost.sync_opts, enc->initial_padding, enc->frame_size);
+  }
+}
+
+// The groups after AGroup continue from its output position.
+void InheritPositions(const TRunState& ARun, int AGroup) {
+  const size_t size = static_cast<size_t>(ARun.group_size);
+  for (size_t i = (static_cast<size_t>(AGroup) + 1) * size; i < ARun.ost_table.size(); ++i) {
+    TAVOutputStream& ost = *ARun.ost_table[i];
+    const TAVOutputStream& previous = *ARun.ost_table[i - size];
+    ost.sync_opts = previous.sync_opts;
+    ost.frame_number = previous.frame_number;
+    ost.last_packet_end = previous.last_packet_end;
+  }
+}
+
+// The furthest output position of the streams of group AGroup that have a
+// next group, in seconds; those streams stop providing the frame counter.
+double GroupEnd(const TRunState& ARun, int AGroup) {
+  const size_t size = static_cast<size_t>(ARun.group_size);
+  const size_t first = static_cast<size_t>(AGroup) * size;
+  double end = 0;
+  for (size_t i = first; i < first + size && i + size < ARun.ost_table.size(); ++i) {
+    TAVOutputStream& ost = *ARun.ost_table[i];
+    end = std::max(end, TCustomFFmpeg::OutputPosition(ost));
+    ost.show_fps = 0;
+  }
+  return end;
+}
+
 }  // namespace
 
 void TCustomFFmpeg::DrainEncoders(int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable) {
@@ -110,34 +150,12 @@ bool TCustomFFmpeg::JoinEndOfFile(TRunState& ARun) {
       avcodec.avcodec_flush_buffers(enc);
     }
   }
-  // An audio encoder stamps its packets with the time of their input less
-  // its delay, and its drain puts out the delay's worth of frames past the
-  // input: the stream's output has got to where those end.
-  for (size_t i = static_cast<size_t>(file) * group; i < std::min(count, (static_cast<size_t>(file) + 1) * group);
-       ++i) {
-    TAVOutputStream& ost = *ARun.ost_table[i];
-    const AVCodecContext* enc = ost.EncoderContext();
-    if (!ost.encoding_needed || !enc || enc->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-    ost.sync_opts = DrainedAudioEnd(ost.sync_opts, enc->initial_padding, enc->frame_size);
-  }
+  PassDrainedAudio(ARun, file);
   const bool last = file + 1 >= static_cast<int>(Finput_files.size());
   if (!last) ReopenJoinEncoders(ARun);
 
-  // The next groups continue from this group's output position.
-  for (size_t i = (static_cast<size_t>(file) + 1) * group; i < count; ++i) {
-    TAVOutputStream& ost = *ARun.ost_table[i];
-    const TAVOutputStream& previous = *ARun.ost_table[i - group];
-    ost.sync_opts = previous.sync_opts;
-    ost.frame_number = previous.frame_number;
-    ost.last_packet_end = previous.last_packet_end;
-  }
-  double end = 0;
-  for (size_t i = static_cast<size_t>(file) * group; i < (static_cast<size_t>(file) + 1) * group && i + group < count;
-       ++i) {
-    TAVOutputStream& ost = *ARun.ost_table[i];
-    end = std::max(end, OutputPosition(ost));
-    ost.show_fps = 0;
-  }
+  InheritPositions(ARun, file);
+  const double end = GroupEnd(ARun, file);
   if (last) return true;
   Finput_files_ts_offset[static_cast<size_t>(file) + 1] += std::llround(1000000.0 * end);
   ARun.file_index = file + 1;

@@ -55,7 +55,12 @@ void TTranscodeSetup::OpenEncoder(TAVOutputStream& AOst) {
     std::memcpy(codec.subtitle_header, dec.subtitle_header, static_cast<size_t>(dec.subtitle_header_size));
     codec.subtitle_header_size = dec.subtitle_header_size;
   }
-  if (e_.FJoinMode) AOst.codec_id = codec.codec_id;
+  if (e_.FJoinMode) {
+    AOst.codec_id = codec.codec_id;
+    // Opening changes some settings (libx264 resolves its automatic ones);
+    // the reopenings between joined inputs start from the settings as made.
+    TCustomFFmpeg::SaveJoinEncoderSettings(AOst);
+  }
   if (OpenCodec(codec, AOst.enc) < 0) {
     FailDumped(platform::Format(
         "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such as bit_rate, "

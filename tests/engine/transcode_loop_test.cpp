@@ -198,6 +198,34 @@ TEST_F(TranscodeLoopTest, TheAudioHookSeesInterleavedSamplesAndItsChangesAreEnco
   EXPECT_TRUE(std::all_of(samples + 8, wav.end(), [](char b) { return b == 0; }));
 }
 
+TEST_F(TranscodeLoopTest, DumpsEveryPacketReadWhenAsked) {
+  struct TCase {
+    bool dump;
+    bool hex;
+  };
+  for (const TCase& c : {TCase{false, false}, TCase{true, false}, TCase{true, true}}) {
+    SCOPED_TRACE(std::to_string(c.dump) + std::to_string(c.hex));
+    RenewEngine();
+    log_.Logger().SetLogLevel(media::llDebug);
+    LoggedTexts();
+    std::vector<TTaskStep> steps = {In(Fixture("clip.avi")), Opt("vcodec", "copy"), Opt("an", "1")};
+    if (c.dump) steps.push_back(Opt("dump", "1"));
+    if (c.hex) steps.push_back(Opt("hex", "1"));
+    steps.push_back(Out(File("dumped.avi")));
+    Convert(steps);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> lines = LoggedTexts();
+    const auto keyFrames = std::count(lines.begin(), lines.end(), "  keyframe=1");
+    const auto hexLines = std::count_if(lines.begin(), lines.end(), [](const std::string& ALine) {
+      return ALine.rfind("00000000 ", 0) == 0;
+    });
+    // Both streams of the file are read; clip.avi has five key frames and
+    // every audio packet is one.
+    EXPECT_EQ(keyFrames > 5, c.dump);
+    EXPECT_EQ(hexLines > 0, c.hex);
+  }
+}
+
 // clip.mkv shows two subtitles, at 0.003 s and 1.003 s, for one second each.
 TEST_F(TranscodeLoopTest, EncodesSubtitlesWithTheirDisplayTimes) {
   for (const char* codec : {"subrip", "ass"}) {
