@@ -29,17 +29,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 Application::~Application() { RemoveMainThreadHooks(); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const platform::Exception& e) {
-    ReportException(QString::fromStdString(e.Message()));
-  } catch (const std::exception& e) {
-    ReportException(QString::fromUtf8(e.what()));
-  } catch (...) {
-    ReportException(QStringLiteral("Unknown error"));
-  }
-  return false;
+  bool handled = false;
+  RunReportingErrors([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
 }
+
 
 void Application::ReportException(const QString& message) { g_reporter(message); }
 

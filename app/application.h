@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
+
+#include "platform/exceptions.h"
 
 namespace app {
 
@@ -29,5 +32,21 @@ class Application : public QApplication {
   static void ShowMessage(const QString& message);
   static ErrorReporter SetMessageReporter(ErrorReporter reporter);
 };
+
+// Runs an event handler and hands anything it raises to the default error
+// report, so that no exception travels through Qt's dispatch; the handler
+// itself lets its errors propagate to direct callers.
+template <typename Handler>
+void RunReportingErrors(Handler&& handler) {
+  try {
+    handler();
+  } catch (const platform::Exception& e) {
+    Application::ReportException(QString::fromStdString(e.Message()));
+  } catch (const std::exception& e) {
+    Application::ReportException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    Application::ReportException(QStringLiteral("Unknown error"));
+  }
+}
 
 }  // namespace app

@@ -29,20 +29,6 @@ Control* MakeCaptioned(QWidget* parent, const char* name, const char* caption, i
   return control;
 }
 
-// Runs an event handler and hands anything it raises to the application's
-// default error report, so that no exception travels through Qt's signal
-// dispatch; the handler itself lets its errors propagate to direct callers.
-template <typename Handler>
-void RunReportingErrors(Handler&& handler) {
-  try {
-    handler();
-  } catch (const platform::Exception& e) {
-    Application::ReportException(QString::fromStdString(e.Message()));
-  } catch (const std::exception& e) {
-    Application::ReportException(QString::fromUtf8(e.what()));
-  }
-}
-
 // Binds a handler to a signal of a control of `owner`.
 template <typename Sender, typename Signal, typename Handler>
 void BindHandler(Sender* sender, Signal signal, QObject* owner, Handler handler) {

@@ -56,19 +56,6 @@ QAction* MakeItem(QMenu* menu, const char* name, const char* caption) {
   return action;
 }
 
-// Runs a handler and sends whatever it raises to the default error report,
-// so that no exception travels through Qt's event dispatch.
-template <typename Handler>
-void Guarded(Handler&& handler) {
-  try {
-    handler();
-  } catch (const platform::Exception& e) {
-    app::Application::ReportException(QString::fromStdString(e.Message()));
-  } catch (const std::exception& e) {
-    app::Application::ReportException(QString::fromUtf8(e.what()));
-  }
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -81,7 +68,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   FFLogger = std::make_unique<media::TFFLogger>();
   FFLogger->SetOnLog([this](const void* sender, uint32_t threadId, media::TLogLevel level, const std::string& msg) {
-    Guarded([&] { FFLoggerLog(sender, threadId, level, msg); });
+    app::RunReportingErrors([&] { FFLoggerLog(sender, threadId, level, msg); });
   });
   FormCreate();
 }
@@ -169,7 +156,7 @@ void TfrmMain::CreateMenu() {
 
 void TfrmMain::BindCommands() {
   auto bind = [this](auto* sender, auto signal, auto handler) {
-    connect(sender, signal, this, [handler] { Guarded(handler); });
+    connect(sender, signal, this, [handler] { app::RunReportingErrors(handler); });
   };
   // A menu item that stands for a button runs the button's command even when
   // the button itself is disabled.
@@ -199,12 +186,12 @@ void TfrmMain::showEvent(QShowEvent* event) {
   if (const QScreen* screen = this->screen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  Guarded([this] { FormShow(); });
+  app::RunReportingErrors([this] { FormShow(); });
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  Guarded([this] { FormPaint(); });
+  app::RunReportingErrors([this] { FormPaint(); });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
