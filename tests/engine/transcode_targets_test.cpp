@@ -1,68 +1,71 @@
-// Whole conversions of the fixtures into the device targets, checked with
-// ffprobe: container streams, codecs and a duration close to the input's.
+// Whole conversions of every readable fixture into each device target,
+// checked with ffprobe: the streams and codecs, the picture size, the frame
+// rate, the sample rate and channels, and the time each stream covers
+// against the input's.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/engine/run_test_support.h"
+#include "tests/engine/device_targets.h"
+#include "tests/engine/stream_probe.h"
 
 namespace engine::testing {
 namespace {
 
-struct TTarget {
-  const char* name;
-  const char* extension;
-  std::vector<std::pair<const char*, const char*>> options;
-  const char* video;
-  const char* audio;
-};
+// Among them the RealMedia clip (8 kHz audio with coarse time stamps), the
+// WMA clip (channels without a layout), the 5.1 clip, 8-bit audio, the
+// odd-sized picture and inputs with one kind of stream only.
+const char* const kInputs[] = {"clip.avi",         "clip.mpg",        "clip.wmv",       "clip.vob",
+                               "clip.3gp",         "clip.mp4",        "clip.rm",        "clip.mov",
+                               "clip.mkv",         "clip.flv",        "audio-only.mp3", "video-only.mp4",
+                               "pal-720x576.mpg",  "odd-321x241.avi", "surround-5.1.mp4", "pcm-u8.avi",
+                               "flash-click.mp4"};
 
-const std::vector<TTarget>& Targets() {
-  static const std::vector<TTarget> targets = {
-      {"mp4", "mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}, {"ar", "44100"}, {"ac", "2"}, {"s", "320x240"}},
-       "video:h264", "audio:aac"},
-      {"3gp", "3gp", {{"vcodec", "h263"}, {"acodec", "aac"}, {"ar", "22050"}, {"ac", "1"}, {"s", "176x144"}},
-       "video:h263", "audio:aac"},
-      {"avi", "avi", {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"ar", "44100"}, {"ac", "2"}},
-       "video:mpeg4", "audio:mp3"},
-      {"mpeg", "mpg", {{"vcodec", "mpeg2video"}, {"acodec", "mp2"}, {"ar", "48000"}, {"ac", "2"}, {"f", "vob"}},
-       "video:mpeg2video", "audio:mp2"},
-      {"wmv", "wmv", {{"vcodec", "wmv2"}, {"acodec", "wmav2"}, {"ar", "44100"}, {"ac", "2"}, {"s", "320x240"}},
-       "video:wmv2", "audio:wmav2"},
-      {"webm", "webm", {{"vcodec", "libvpx"}, {"acodec", "libvorbis"}, {"ar", "44100"}, {"ac", "2"}},
-       "video:vp8", "audio:vorbis"},
-  };
-  return targets;
+constexpr double kDurationTolerance = 0.2;  // seconds, each stream
+constexpr double kInputFrameRate = 25;      // of every fixture
+
+void ExpectVideo(const TStreamProbe* AOutput, const TStreamProbe& AInput, const TDeviceTarget& ATarget) {
+  ASSERT_NE(AOutput, nullptr) << "no video stream";
+  EXPECT_EQ(AOutput->kind, ATarget.video);
+  // Without a size of its own a target keeps the input's, rounded to even
+  // where the encoder needs it.
+  const int width = ATarget.width ? ATarget.width : AInput.width;
+  const int height = ATarget.height ? ATarget.height : AInput.height;
+  EXPECT_NEAR(AOutput->width, width, ATarget.width ? 0 : 1);
+  EXPECT_NEAR(AOutput->height, height, ATarget.height ? 0 : 1);
+  EXPECT_NEAR(AOutput->FrameRate(), kInputFrameRate, 1.0);
+  EXPECT_NEAR(AOutput->Duration(), AInput.Duration(), kDurationTolerance) << "video";
 }
 
-// Inputs with both kinds of stream; among them the RealMedia clip (8 kHz
-// audio with coarse time stamps), the WMA clip (channels without a layout),
-// the 5.1 clip and the odd-sized one.
-const char* const kInputs[] = {"clip.avi", "clip.wmv", "clip.vob", "clip.rm", "clip.mkv",
-                               "surround-5.1.mp4", "odd-321x241.avi"};
+void ExpectAudio(const TStreamProbe* AOutput, const TStreamProbe& AInput, const TDeviceTarget& ATarget) {
+  ASSERT_NE(AOutput, nullptr) << "no audio stream";
+  EXPECT_EQ(AOutput->kind, ATarget.audio);
+  EXPECT_EQ(AOutput->sample_rate, ATarget.sample_rate);
+  EXPECT_EQ(AOutput->channels, ATarget.channels);
+  EXPECT_NEAR(AOutput->Duration(), AInput.Duration(), kDurationTolerance) << "audio";
+}
 
 class TranscodeTargetsTest : public RunTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(TranscodeTargetsTest, EveryTargetOpensWithItsCodecsAndTheInputsDuration) {
+TEST_P(TranscodeTargetsTest, EveryTargetGetsItsFormatAndTheInputsDuration) {
   const std::string input = GetParam();
-  const TProbe source = Probe(Fixture(input));
-  ASSERT_TRUE(source.opened);
-  for (const TTarget& target : Targets()) {
+  const std::map<int, TStreamProbe> source = ProbeStreams(Fixture(input));
+  ASSERT_FALSE(source.empty());
+  const TStreamProbe* sourceVideo = StreamOfKind(source, "video");
+  const TStreamProbe* sourceAudio = StreamOfKind(source, "audio");
+  for (const TDeviceTarget& target : DeviceTargets()) {
     SCOPED_TRACE(input + " -> " + target.name);
     RenewEngine();
-    std::vector<TTaskStep> steps = {In(Fixture(input))};
-    for (const auto& [name, value] : target.options) steps.push_back(Opt(name, value));
-    steps.push_back(Opt("sn", ""));  // the devices take no subtitle track
-    const std::string output = File(std::string("out.") + target.extension);
-    steps.push_back(Out(output));
-    Convert(steps);
+    const std::string output = File(std::string(target.name) + "." + target.extension);
+    Convert(TargetSteps(Fixture(input), target, output));
     if (HasFatalFailure()) return;
-    const TProbe probe = Probe(output);
-    ASSERT_TRUE(probe.opened);
-    EXPECT_EQ(probe.StreamList(), (std::vector<std::string>{target.video, target.audio}));
-    EXPECT_NEAR(probe.duration, source.duration, 0.2);
+    const std::map<int, TStreamProbe> written = ProbeStreams(output);
+    ASSERT_FALSE(written.empty()) << "ffprobe cannot open " << output;
+    EXPECT_EQ(written.size(), (sourceVideo ? 1u : 0u) + (sourceAudio ? 1u : 0u));
+    if (sourceVideo) ExpectVideo(StreamOfKind(written, "video"), *sourceVideo, target);
+    if (sourceAudio) ExpectAudio(StreamOfKind(written, "audio"), *sourceAudio, target);
   }
 }
 
