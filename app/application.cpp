@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/main_thread_hooks.h"
+#include "app/preview_window.h"
 #include "platform/exceptions.h"
 
 namespace app {
@@ -24,9 +25,13 @@ Application::ErrorReporter g_messageReporter = &ShowMessageBox;  // main thread 
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   InstallMainThreadHooks();
+  InstallPreviewWindows();
 }
 
-Application::~Application() { RemoveMainThreadHooks(); }
+Application::~Application() {
+  RemovePreviewWindows();
+  RemoveMainThreadHooks();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
