@@ -304,23 +304,15 @@ void TCustomFFmpeg::ApplyAudioHook(const TAVInputStream& AIst, AVFrame& AFrame) 
   if (size <= 0 || avutil.av_frame_make_writable(&AFrame) < 0) return;
   // The hook sees interleaved samples: planar audio passes through Fsamples.
   const bool planar = avutil.av_sample_fmt_is_planar(format) != 0 && channels > 1;
+  const int bps = avutil.av_get_bytes_per_sample(packed);
   uint8_t* samples = AFrame.extended_data[0];
   if (planar) {
     if (Fsamples.size() < static_cast<size_t>(size)) Fsamples.resize(static_cast<size_t>(size));
     samples = Fsamples.data();
-    uint8_t* packedPlanes[1] = {samples};
-    avutil.av_samples_copy(packedPlanes, AFrame.extended_data, 0, 0, AFrame.nb_samples, channels, packed);
+    CopyInterleaved(AFrame.extended_data, samples, AFrame.nb_samples, channels, bps, TInterleave::kFromPlanes);
   }
   FOnAudioHook(this, AIst.pts, samples, size, AFrame.sample_rate, channels, packed);
-  if (planar) {
-    const int bps = avutil.av_get_bytes_per_sample(packed);
-    for (int i = 0; i < AFrame.nb_samples; ++i) {
-      for (int c = 0; c < channels; ++c) {
-        std::memcpy(AFrame.extended_data[c] + static_cast<ptrdiff_t>(i) * bps,
-                    samples + (static_cast<ptrdiff_t>(i) * channels + c) * bps, static_cast<size_t>(bps));
-      }
-    }
-  }
+  if (planar) CopyInterleaved(AFrame.extended_data, samples, AFrame.nb_samples, channels, bps, TInterleave::kToPlanes);
 }
 
 void TCustomFFmpeg::ApplyAudioVolume(AVFrame& AFrame) const {

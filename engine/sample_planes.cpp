@@ -1,5 +1,8 @@
 #include "engine/sample_planes.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace engine {
 
 using media::ff::avutil;
@@ -32,6 +35,23 @@ void TSamplePlanes::Advance(int ACount) {
   int step = ACount * avutil.av_get_bytes_per_sample(format_);
   if (planes_ == 1) step *= channels_;
   for (int i = 0; i < planes_; ++i) data_[i] += step;
+}
+
+void CopyInterleaved(uint8_t* const* APlanes, uint8_t* APacked, int ACount, int AChannels, int ABytes,
+                     TInterleave ADirection) {
+  const auto bytes = static_cast<size_t>(ABytes);
+  for (int c = 0; c < AChannels; ++c) {
+    uint8_t* plane = APlanes[c];
+    uint8_t* packed = APacked + static_cast<ptrdiff_t>(c) * ABytes;
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(AChannels) * ABytes;
+    for (int i = 0; i < ACount; ++i, plane += ABytes, packed += stride) {
+      if (ADirection == TInterleave::kFromPlanes) {
+        std::memcpy(packed, plane, bytes);
+      } else {
+        std::memcpy(plane, packed, bytes);
+      }
+    }
+  }
 }
 
 }  // namespace engine

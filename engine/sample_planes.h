@@ -53,4 +53,13 @@ class TSamplePlanes {
   int channels_ = 0;
 };
 
+// Which way CopyInterleaved copies.
+enum class TInterleave { kFromPlanes, kToPlanes };
+
+// Copies ACount samples of AChannels channels, ABytes bytes each, between one
+// plane per channel (APlanes) and one interleaved buffer (APacked) of
+// ACount * AChannels samples, in the direction ADirection says.
+void CopyInterleaved(uint8_t* const* APlanes, uint8_t* APacked, int ACount, int AChannels, int ABytes,
+                     TInterleave ADirection);
+
 }  // namespace engine

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <limits>
+#include <numbers>
 #include <thread>
 
+#include "tests/engine/audio_test_support.h"
 #include "tests/engine/run_test_support.h"
 
 namespace engine::testing {
@@ -179,23 +181,28 @@ TEST_F(TranscodeLoopTest, TheAudioHookSeesInterleavedSamplesAndItsChangesAreEnco
   int64_t lastPts = std::numeric_limits<int64_t>::min();
   int calls = 0;
   bool consistent = true;
+  // The clip's AAC decodes to planar float: the hook gets the samples
+  // interleaved, left and right alternating, and silences the right channel.
   engine_->SetOnAudioHook([&](TCustomFFmpeg* ASender, int64_t APTS, uint8_t* ASample, int32_t ASize,
                               int32_t ASampleRate, int32_t AChannels, AVSampleFormat AFormat) {
     ++calls;
     consistent = consistent && ASender == engine_.get() && APTS > lastPts && ASampleRate == 44100 &&
                  AChannels == 2 && AFormat == AV_SAMPLE_FMT_FLT && ASize % (AChannels * 4) == 0;
     lastPts = APTS;
-    std::memset(ASample, 0, static_cast<size_t>(ASize));
+    float* samples = reinterpret_cast<float*>(ASample);
+    for (int32_t i = 1; i < ASize / 4; i += 2) samples[i] = 0;
   });
-  Convert({In(Fixture("clip.mp4")), Opt("vn", "1"), Opt("acodec", "pcm_s16le"), Out(File("silent.wav"))});
+  Convert({In(Fixture("clip.mp4")), Opt("vn", "1"), Opt("acodec", "pcm_s16le"), Out(File("right-silent.wav"))});
   if (HasFatalFailure()) return;
   EXPECT_GT(calls, 80);
   EXPECT_TRUE(consistent);
-  const std::vector<char> wav = FileBytes(File("silent.wav"));
-  const std::vector<char> dataChunk = {'d', 'a', 't', 'a'};
-  const auto samples = std::search(wav.begin(), wav.end(), dataChunk.begin(), dataChunk.end());
-  ASSERT_GT(wav.end() - samples, 8 + 300000);  // 2 s of 16-bit stereo at 44.1 kHz
-  EXPECT_TRUE(std::all_of(samples + 8, wav.end(), [](char b) { return b == 0; }));
+  const TDecodedAudio decoded = DecodeAudioFile(File("right-silent.wav"));
+  ASSERT_EQ(decoded.channels, 2);
+  EXPECT_NEAR(decoded.Seconds(), 2.0, 0.05);
+  const int64_t from = decoded.rate / 10;  // past the codec's fade-in
+  const int64_t to = decoded.Count() - decoded.rate / 10;
+  EXPECT_NEAR(decoded.Rms(0, from, to), 0.4 / std::numbers::sqrt2, 0.03);  // the left tone, untouched
+  EXPECT_EQ(decoded.Peak(1, 0, decoded.Count()), 0);
 }
 
 TEST_F(TranscodeLoopTest, DumpsEveryPacketReadWhenAsked) {
