@@ -1,8 +1,9 @@
 /* A frame-hook module for the engine tests, built in three variants:
  * vask_hook_full exports Configure, Process and Release; vask_hook_noprocess
  * lacks Process and vask_hook_noconfigure lacks Configure. Configure refuses
- * the word "fail" and keeps the words it was given; two probes let the tests
- * read them and count the releases. */
+ * the word "fail" and keeps the words it was given; probes let the tests
+ * read them and count the configurations and releases (other tests of the
+ * same process may have configured the module before). */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,7 +11,7 @@
 
 #include "engine/frame_hook_api.h"
 
-enum { kMaxHooks = 16 };
+enum { kMaxHooks = 64 };
 
 static char configuredWords[kMaxHooks][512];
 static int configuredCount;
@@ -54,5 +55,7 @@ void Release(void* ctx) {
 const char* VaskHookConfiguredWords(int index) {
   return index >= 0 && index < configuredCount ? configuredWords[index] : "";
 }
+
+int VaskHookConfiguredCount(void) { return configuredCount; }
 
 int VaskHookReleased(void) { return releasedCount; }

@@ -660,12 +660,15 @@ TEST_F(OptionTableTest, FrameHooksAreConfiguredWithTheirWordsAndReleasedWithTheE
   engine_->SetExtOption("vhook", full + " -size 3 -color red");
   engine_->SetExtOption("vhook", full + "|a b|c");
   ASSERT_EQ(engine_->FFirstHook.size(), 2u);
+  const auto configured = HookProbe<int (*)()>("full", "VaskHookConfiguredCount");
+  ASSERT_NE(configured, nullptr);
+  const int first = configured() - 2;  // the module may have been configured by earlier tests
   EXPECT_TRUE(Opts().Fusing_vhook);
   const auto words = HookProbe<const char* (*)(int)>("full", "VaskHookConfiguredWords");
   ASSERT_NE(words, nullptr);
   // The words each hook was configured with, joined by commas.
-  EXPECT_EQ(std::string(words(0)), full + ",-size,3,-color,red");
-  EXPECT_EQ(std::string(words(1)), full + ",a b,c");
+  EXPECT_EQ(std::string(words(first)), full + ",-size,3,-color,red");
+  EXPECT_EQ(std::string(words(first + 1)), full + ",a b,c");
   EXPECT_NE(engine_->FFirstHook[0]->Process, nullptr);
   // The context the module made for itself (it holds the word count).
   EXPECT_EQ(*static_cast<int*>(engine_->FFirstHook[0]->ctx), 5);
