@@ -140,8 +140,11 @@ void TCustomFFmpeg::FlushAudioOutput(AVFormatContext* AContext, TAVOutputStream&
       EncodeAudioSamples(AContext, AOst, tail, count, std::numeric_limits<int64_t>::max());
     }
   }
+  // Encoders without a frame size have taken every sample as it came and
+  // keep nothing back.
+  if (enc.frame_size <= 1) return;
   // The rest of the FIFO: a short frame, or a whole one ending in silence.
-  const int left = AOst.fifo && enc.frame_size > 1 ? avutil.av_audio_fifo_size(AOst.fifo.get()) : 0;
+  const int left = AOst.fifo ? avutil.av_audio_fifo_size(AOst.fifo.get()) : 0;
   if (left > 0) {
     const int samples = TakesShortLastFrame(enc) ? left : enc.frame_size;
     AVFrame& frame = AudioEncoderFrame(enc, samples);

@@ -38,13 +38,18 @@ void TCustomFFmpeg::UpdateAudioConverters(TAVOutputStream& AOst, const TAVInputS
   if (enc.ch_layout.nb_channels != channels || enc.sample_rate != ADecoded.sample_rate || Faudio_sync_method > 1) {
     AOst.audio_resample = 1;
   }
-  const bool changed = ADecoded.format != AOst.resample_sample_fmt || channels != AOst.resample_channels ||
-                       ADecoded.sample_rate != AOst.resample_sample_rate || LayoutChanged(AOst, ADecoded.ch_layout);
+  const bool formatChanged = ADecoded.format != AOst.resample_sample_fmt || channels != AOst.resample_channels ||
+                             ADecoded.sample_rate != AOst.resample_sample_rate;
+  // Another layout of as many channels needs new contexts too, but says
+  // nothing the line below would show.
+  const bool changed = formatChanged || LayoutChanged(AOst, ADecoded.ch_layout);
   if ((AOst.audio_resample && !AOst.resample) || changed) {
-    if (changed) {
+    if (formatChanged) {
       Log(media::llInfo, "Input stream #%d.%d frame changed from rate:%d fmt:%s ch:%d to rate:%d fmt:%s ch:%d",
           AIst.file_index, AIst.st->index, AOst.resample_sample_rate, SampleFormatName(AOst.resample_sample_fmt),
           AOst.resample_channels, ADecoded.sample_rate, SampleFormatName(ADecoded.format), channels);
+    }
+    if (changed) {
       AOst.resample_sample_fmt = ADecoded.format;
       AOst.resample_channels = channels;
       AOst.resample_sample_rate = ADecoded.sample_rate;
@@ -58,6 +63,8 @@ void TCustomFFmpeg::UpdateAudioConverters(TAVOutputStream& AOst, const TAVInputS
       AOst.resample.reset();
       AOst.audio_resample = 0;
     } else {
+      // The resampler converts between any two sample formats directly, so
+      // there is no 16-bit intermediate format to warn about.
       const TAudioFormat in{static_cast<AVSampleFormat>(ADecoded.format), &ADecoded.ch_layout, ADecoded.sample_rate};
       const TAudioFormat out{enc.sample_fmt, &enc.ch_layout, enc.sample_rate};
       AOst.resample = MakeAudioResampler(in, out, Faudio_sync_method > 1);

@@ -543,8 +543,16 @@ class TCustomFFmpeg : protected TEngineOptions {
   int ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst);
   // The same, raising FFmpegException "Error opening filters!" on failure.
   void OpenVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst);
-  // Feeds APicture, decoded from AIst at AIst.pts, into AOst's graph. Returns
-  // the library's result (negative: the picture did not go in; logged).
+  // The graph for pictures of ASource's geometry: a buffer source, a scaler
+  // to AOst's filter_scale size (when set) or else to its base size (when
+  // the source differs from it), the filter text and the sink. 0, or the
+  // library's (negative) error code.
+  int BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& AOst, const AVFrame& ASource);
+  // Feeds APicture, decoded from AIst at AIst.pts, into AOst's graph. A
+  // picture of another size or pixel format than the graph's source takes
+  // rebuilds the graph first ("Error opening filters!" when that fails), so
+  // that the encoder keeps getting pictures of its own size. Returns the
+  // library's result (negative: the picture did not go in; logged).
   int PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst, AVFrame& APicture);
   // Takes the next filtered picture of AOst's graph into AOst.picref: 1 when
   // one was ready (AIst.pts then is its time), 0 when the graph needs more
@@ -609,10 +617,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   void do_audio_out(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, const AVFrame& ADecoded);
   // The end of an encoded audio stream AOst, for the drain at the end of its
   // input (after the decoder has given its last frames): encodes what the
-  // resampler still holds and what is left in the FIFO (a short last frame
-  // when the encoder takes one, else a whole frame padded with silence),
-  // then drains the encoder and writes its delayed packets. A second call
-  // writes nothing more. Raises FFmpegException "Audio encoding failed" (or
+  // resampler still holds and, for encoders with a frame size, what is left
+  // in the FIFO (a short last frame when the encoder takes one, else a whole
+  // frame padded with silence), then drains such an encoder and writes its
+  // delayed packets. A second call writes nothing more. Raises FFmpegException "Audio encoding failed" (or
   // WriteFrame's failures). Run thread.
   void FlushAudioOutput(AVFormatContext* AContext, TAVOutputStream& AOst);
 

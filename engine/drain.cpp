@@ -123,7 +123,7 @@ void TCustomFFmpeg::DrainEncoders(int AIstIndex, const std::vector<TAVOutputStre
     AVFormatContext* context = Foutput_files[static_cast<size_t>(ost->file_index)].get();
     const AVCodecContext& enc = *ost->EncoderContext();
     if (enc.codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (enc.frame_size > 1) FlushAudioOutput(context, *ost);
+      FlushAudioOutput(context, *ost);
     } else if (enc.codec_type == AVMEDIA_TYPE_VIDEO) {
       DrainVideoEncoder(context, *ost);
     }

@@ -120,6 +120,18 @@ struct TAVOutputStream {
   media::FramePtr picref;  // picture taken from the graph
   std::string avfilter;    // filter description; emptied once parsed
   media::FilterGraphPtr graph;
+  // What the graph was built for, kept to rebuild it when the pictures
+  // change geometry: the filter text, the input size it was designed for,
+  // the size its own scaler gives (0 x 0: none), and the geometry its source
+  // takes now. Run thread.
+  std::string filter_text;
+  int32_t filter_base_width = 0;
+  int32_t filter_base_height = 0;
+  int32_t filter_scale_width = 0;
+  int32_t filter_scale_height = 0;
+  int32_t filter_in_width = 0;
+  int32_t filter_in_height = 0;
+  int32_t filter_in_pix_fmt = AV_PIX_FMT_NONE;
   int32_t sws_flags = 0;
   int32_t codec_id = 0;  // join mode: codec id of the first opening
   int32_t show_fps = 0;  // may provide the frame counter of the report

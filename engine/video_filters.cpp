@@ -2,7 +2,9 @@
 // decoded pictures go into a buffer source, through a scaler to the
 // encoder's size (when it differs) and the user's filter text, and come out
 // of a sink in the encoder's pixel format. Set up once per stream before the
-// encoders open; fed and drained for every decoded picture.
+// encoders open, rebuilt when the pictures change size or pixel format (the
+// buffer source does not follow such a change), fed and drained for every
+// decoded picture.
 
 #include <cerrno>
 #include <string>
@@ -54,18 +56,20 @@ int CreateFilter(AVFilterGraph& AGraph, AVFilterContext** AFilter, const char* A
 
 }  // namespace
 
-int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
-  AVCodecContext& codec = *AOst.EncoderContext();
-  const AVCodecContext& icodec = *AIst.dec_ctx;
+int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& AOst, const AVFrame& ASource) {
+  const AVCodecContext& codec = *AOst.EncoderContext();
   AOst.graph.reset(avfilter.avfilter_graph_alloc());
+  AOst.input_video_filter = nullptr;
+  AOst.output_video_filter = nullptr;
   if (!AOst.graph) return AVERROR(ENOMEM);
   AVFilterGraph& graph = *AOst.graph;
 
-  const AVRational aspect =
-      AIst.st && AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio : icodec.sample_aspect_ratio;
+  const AVRational aspect = ASource.sample_aspect_ratio.num ? ASource.sample_aspect_ratio
+                            : AIst.st && AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio
+                                                                          : AIst.dec_ctx->sample_aspect_ratio;
   const std::string sourceArgs =
-      platform::Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", icodec.width, icodec.height,
-                       static_cast<int>(icodec.pix_fmt), AV_TIME_BASE, aspect.num, aspect.den);
+      platform::Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", ASource.width,
+                       ASource.height, ASource.format, AV_TIME_BASE, aspect.num, aspect.den);
   int result = CreateFilter(graph, &AOst.input_video_filter, "buffer", "src", sourceArgs);
   if (result < 0) return result;
   result = CreateFilter(graph, &AOst.output_video_filter, "buffersink", "out", {});
@@ -77,10 +81,15 @@ int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& 
   if (result < 0) return result;
 
   AVFilterContext* last = AOst.input_video_filter;
-  if (codec.width != icodec.width || codec.height != icodec.height) {
+  int width = AOst.filter_scale_width;
+  int height = AOst.filter_scale_height;
+  if (width == 0 && (ASource.width != AOst.filter_base_width || ASource.height != AOst.filter_base_height)) {
+    width = AOst.filter_base_width;  // the filter text gets the size it was written for
+    height = AOst.filter_base_height;
+  }
+  if (width != 0) {
     AVFilterContext* scale = nullptr;
-    result = CreateFilter(graph, &scale, "scale", "scale",
-                          platform::Format("%d:%d:flags=%d", codec.width, codec.height, AOst.sws_flags));
+    result = CreateFilter(graph, &scale, "scale", "scale", platform::Format("%d:%d:flags=%d", width, height, AOst.sws_flags));
     if (result < 0) return result;
     result = avfilter.avfilter_link(last, 0, scale, 0);
     if (result < 0) return result;
@@ -90,14 +99,37 @@ int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& 
   graph.scale_sws_opts = avutil.av_strdup(platform::Format("flags=0x%X", AOst.sws_flags).c_str());
   if (!graph.scale_sws_opts) return AVERROR(ENOMEM);
 
-  if (!AOst.avfilter.empty()) {
-    result = ParseFilterText(graph, AOst.avfilter, last, AOst.output_video_filter);
-    AOst.avfilter.clear();
+  if (!AOst.filter_text.empty()) {
+    result = ParseFilterText(graph, AOst.filter_text, last, AOst.output_video_filter);
   } else {
     result = avfilter.avfilter_link(last, 0, AOst.output_video_filter, 0);
   }
   if (result < 0) return result;
   result = avfilter.avfilter_graph_config(&graph, nullptr);
+  if (result < 0) return result;
+  AOst.filter_in_width = ASource.width;
+  AOst.filter_in_height = ASource.height;
+  AOst.filter_in_pix_fmt = ASource.format;
+  return 0;
+}
+
+int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  const AVCodecContext& icodec = *AIst.dec_ctx;
+  AOst.filter_text = AOst.avfilter;
+  AOst.avfilter.clear();
+  AOst.filter_base_width = icodec.width;
+  AOst.filter_base_height = icodec.height;
+  const bool scaled = codec.width != icodec.width || codec.height != icodec.height;
+  AOst.filter_scale_width = scaled ? codec.width : 0;
+  AOst.filter_scale_height = scaled ? codec.height : 0;
+  // The decoder's geometry stands for the pictures to come.
+  media::FramePtr source = media::MakeFrame();
+  if (!source) return AVERROR(ENOMEM);
+  source->width = icodec.width;
+  source->height = icodec.height;
+  source->format = icodec.pix_fmt;
+  const int result = BuildVideoFilterGraph(AIst, AOst, *source);
   if (result < 0) return result;
 
   codec.width = avfilter.av_buffersink_get_w(AOst.output_video_filter);
@@ -117,6 +149,14 @@ void TCustomFFmpeg::OpenVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst
 
 int TCustomFFmpeg::PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst, AVFrame& APicture) {
   if (APicture.sample_aspect_ratio.num == 0 && AIst.st) APicture.sample_aspect_ratio = AIst.st->sample_aspect_ratio;
+  if (APicture.width != AOst.filter_in_width || APicture.height != AOst.filter_in_height ||
+      APicture.format != AOst.filter_in_pix_fmt) {
+    Log(media::llInfo, "Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s",
+        AIst.file_index, AIst.st ? AIst.st->index : 0, AOst.filter_in_width, AOst.filter_in_height,
+        avutil.av_get_pix_fmt_name(static_cast<AVPixelFormat>(AOst.filter_in_pix_fmt)), APicture.width,
+        APicture.height, avutil.av_get_pix_fmt_name(static_cast<AVPixelFormat>(APicture.format)));
+    if (BuildVideoFilterGraph(AIst, AOst, APicture) < 0) throw FFmpegException("Error opening filters!");
+  }
   APicture.pts = AIst.pts;
   const int result =
       avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, &APicture, AV_BUFFERSRC_FLAG_KEEP_REF);

@@ -174,6 +174,8 @@ int TCustomFFmpeg::EncodeOneVideoFrame(AVFormatContext* AContext, TAVOutputStrea
   bool bitmapReady = false;
   if (FOnOutputVideoHook || FOnOutputFrameHook) bitmapReady = ApplyOutputHooks(*big, AEnc, hookFrameNumber, hookPts);
   RunPostHooks(*big, AEnc, bitmapReady, hookPts, hookFrameNumber);
+  // Every picture goes through the encoder: the media libraries have no
+  // muxers that take raw pictures in place of packets.
   return EncodeVideoPicture(AContext, AOst, AEnc, big.get());
 }
 

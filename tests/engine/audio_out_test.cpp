@@ -312,11 +312,9 @@ TEST_F(AudioOutTest, RebuildsTheResamplerForAnotherChannelLayout) {
     Engine().do_audio_out(output->context.get(), output->ost, input_->stream, *frame);
     first += input.chunk;
   }
-  // The layouts differ in their channels, not in their count.
-  const auto lines = LoggedTexts();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       "Input stream #0.0 frame changed from rate:48000 fmt:fltp ch:6 to rate:48000 fmt:fltp ch:6"),
-            1);
+  // The layouts differ in their channels, not in their count, so the
+  // "frame changed" line (rate, format, count) has nothing to show.
+  for (const std::string& line : LoggedTexts()) EXPECT_EQ(line.find("frame changed"), std::string::npos) << line;
   ASSERT_NE(output->ost.resample, nullptr);
   EXPECT_FALSE(InputLayoutDiffers(*output->ost.resample, side));
   EXPECT_TRUE(InputLayoutDiffers(*output->ost.resample, back));

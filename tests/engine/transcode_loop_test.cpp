@@ -205,6 +205,24 @@ TEST_F(TranscodeLoopTest, TheAudioHookSeesInterleavedSamplesAndItsChangesAreEnco
   EXPECT_EQ(decoded.Peak(1, 0, decoded.Count()), 0);
 }
 
+// Encoders with and without a frame size both get every sample the
+// resampler gives, its filter's tail at the end of the input included.
+TEST_F(TranscodeLoopTest, ResampledAudioKeepsEverySampleToTheEnd) {
+  const TDecodedAudio source = DecodeAudioFile(Fixture("audio-only.mp3"));
+  ASSERT_EQ(source.rate, 44100);
+  const int64_t expected = (source.Count() * 48000 + 22050) / 44100;
+  for (const char* codec : {"pcm_s16le", "flac"}) {
+    SCOPED_TRACE(codec);
+    RenewEngine();
+    const std::string output = File(std::string(codec) + ".mka");
+    Convert({In(Fixture("audio-only.mp3")), Opt("acodec", codec), Opt("ar", "48000"), Out(output)});
+    if (HasFatalFailure()) return;
+    const TDecodedAudio decoded = DecodeAudioFile(output);
+    EXPECT_EQ(decoded.rate, 48000);
+    EXPECT_NEAR(static_cast<double>(decoded.Count()), static_cast<double>(expected), 1);
+  }
+}
+
 TEST_F(TranscodeLoopTest, DumpsEveryPacketReadWhenAsked) {
   struct TCase {
     bool dump;

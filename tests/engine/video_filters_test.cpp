@@ -183,7 +183,7 @@ TEST_F(VideoTest, FilterModeEncodesWhatTheGraphGives) {
   output.Open();
   LoggedTexts();
   for (int i = 0; i < 3; ++i) {
-    // The input changes size: the graph's own scaler follows, the engine's is not used.
+    // The input changes size: the graph follows, the engine's scaler is not used.
     const int width = i == 2 ? 400 : 320;
     const int height = i == 2 ? 300 : 240;
     input.SetGeometry(width, height);
@@ -195,7 +195,8 @@ TEST_F(VideoTest, FilterModeEncodesWhatTheGraphGives) {
     }
   }
   EXPECT_FALSE(output.ost.img_resample_ctx);
-  for (const std::string& line : LoggedTexts()) EXPECT_EQ(line.find("frame changed"), std::string::npos) << line;
+  EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Input stream #0.0 frame changed from size:320x240 fmt:yuv420p "
+                                                    "to size:400x300 fmt:yuv420p"});
   output.Finish(*video_);
   const std::vector<media::FramePtr> decoded = DecodeVideo(path);
   ASSERT_EQ(decoded.size(), 3u);
@@ -204,6 +205,53 @@ TEST_F(VideoTest, FilterModeEncodesWhatTheGraphGives) {
     EXPECT_EQ(picture->height, 120);
     EXPECT_LT(MeanLuma(*picture, 0, 76), 50);
     EXPECT_GT(MeanLuma(*picture, 84, 160), 200);
+  }
+}
+
+// A graph without a scaler of its own (same size in and out, a text that
+// keeps the size) still gives the encoder pictures of its size when the
+// input changes size or pixel format mid-stream.
+TEST_F(VideoTest, FilterModeFollowsPicturesOfAnotherGeometry) {
+  TVideoInput input(320, 240);
+  TInputStreamHolder stream(input);
+  TVideoEncoding encoding;
+  encoding.width = 320;
+  encoding.height = 240;
+  encoding.open = false;
+  const std::string path = folder_.File("changing.nut");
+  TVideoOutput output(path, encoding, input);
+  video_->FEnableFilter = true;
+  video_->Fvideo_sync_method = 1;
+  output.ost.avfilter = "hflip";
+  video_->OpenVideoFilters(input.stream, output.ost);
+  output.Open();
+  const struct {
+    int width, height;
+    AVPixelFormat format;
+  } kInputs[] = {{320, 240, AV_PIX_FMT_YUV420P}, {400, 300, AV_PIX_FMT_YUV420P}, {176, 144, AV_PIX_FMT_YUV420P},
+                 {176, 144, AV_PIX_FMT_YUV422P}, {320, 240, AV_PIX_FMT_YUV420P}};
+  int64_t pts = 0;
+  for (const auto& in : kInputs) {
+    input.SetGeometry(in.width, in.height, in.format);
+    const int half = in.width / 2;
+    media::FramePtr picture = MakePicture(
+        in.width, in.height, [half](int AX, int) { return AX < half ? uint8_t{235} : uint8_t{16}; }, in.format);
+    input.stream.pts = pts;
+    pts += 40000;
+    ASSERT_GE(video_->PushFilterPicture(input.stream, output.ost, *picture), 0);
+    while (video_->PullFilterPicture(input.stream, output.ost) > 0) {
+      ASSERT_EQ(output.ost.picref->width, 320);
+      ASSERT_EQ(output.ost.picref->height, 240);
+      ASSERT_EQ(output.ost.picref->format, AV_PIX_FMT_YUV420P);
+      video_->OutputVideoFrame(output.Context(), output.ost, input.stream, *output.ost.picref);
+    }
+  }
+  output.Finish(*video_);
+  const std::vector<media::FramePtr> decoded = DecodeVideo(path);
+  ASSERT_EQ(decoded.size(), std::size(kInputs));
+  for (const media::FramePtr& picture : decoded) {
+    EXPECT_LT(MeanLuma(*picture, 0, 150), 50);
+    EXPECT_GT(MeanLuma(*picture, 170, 320), 200);  // the bright left half, mirrored
   }
 }
 
