@@ -554,6 +554,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   // that the encoder keeps getting pictures of its own size. Returns the
   // library's result (negative: the picture did not go in; logged).
   int PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst, AVFrame& APicture);
+  // The end of AIst's pictures for AOst's graph: the pictures its filters
+  // still hold back are encoded; a later picture (the next file of a join)
+  // gets a fresh graph.
+  void FlushVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst);
   // Takes the next filtered picture of AOst's graph into AOst.picref: 1 when
   // one was ready (AIst.pts then is its time), 0 when the graph needs more
   // input, negative on an error of the graph.

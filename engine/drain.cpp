@@ -125,6 +125,7 @@ void TCustomFFmpeg::DrainEncoders(int AIstIndex, const std::vector<TAVOutputStre
     if (enc.codec_type == AVMEDIA_TYPE_AUDIO) {
       FlushAudioOutput(context, *ost);
     } else if (enc.codec_type == AVMEDIA_TYPE_VIDEO) {
+      FlushVideoFilters(*Finput_streams[static_cast<size_t>(AIstIndex)], *ost);
       DrainVideoEncoder(context, *ost);
     }
   }

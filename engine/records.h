@@ -132,6 +132,7 @@ struct TAVOutputStream {
   int32_t filter_in_width = 0;
   int32_t filter_in_height = 0;
   int32_t filter_in_pix_fmt = AV_PIX_FMT_NONE;
+  bool filter_ended = false;  // the graph has had the end of its input
   int32_t sws_flags = 0;
   int32_t codec_id = 0;  // join mode: codec id of the first opening
   int32_t show_fps = 0;  // may provide the frame counter of the report

@@ -149,19 +149,34 @@ void TCustomFFmpeg::OpenVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst
 
 int TCustomFFmpeg::PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst, AVFrame& APicture) {
   if (APicture.sample_aspect_ratio.num == 0 && AIst.st) APicture.sample_aspect_ratio = AIst.st->sample_aspect_ratio;
-  if (APicture.width != AOst.filter_in_width || APicture.height != AOst.filter_in_height ||
-      APicture.format != AOst.filter_in_pix_fmt) {
+  const bool changed = APicture.width != AOst.filter_in_width || APicture.height != AOst.filter_in_height ||
+                       APicture.format != AOst.filter_in_pix_fmt;
+  if (changed) {
     Log(media::llInfo, "Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s",
         AIst.file_index, AIst.st ? AIst.st->index : 0, AOst.filter_in_width, AOst.filter_in_height,
         avutil.av_get_pix_fmt_name(static_cast<AVPixelFormat>(AOst.filter_in_pix_fmt)), APicture.width,
         APicture.height, avutil.av_get_pix_fmt_name(static_cast<AVPixelFormat>(APicture.format)));
+  }
+  if (changed || AOst.filter_ended) {
     if (BuildVideoFilterGraph(AIst, AOst, APicture) < 0) throw FFmpegException("Error opening filters!");
+    AOst.filter_ended = false;
   }
   APicture.pts = AIst.pts;
   const int result =
       avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, &APicture, AV_BUFFERSRC_FLAG_KEEP_REF);
   if (result < 0) Log(media::llError, media::ErrorText("Error while feeding the filter graph", result));
   return result;
+}
+
+void TCustomFFmpeg::FlushVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
+  if (!AOst.input_video_filter || AOst.filter_ended) return;
+  AOst.filter_ended = true;
+  const int result = avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, nullptr, 0);
+  if (result < 0) {
+    Log(media::llError, media::ErrorText("Error while feeding the filter graph", result));
+    return;
+  }
+  OutputFilteredPictures(AOst, AIst);
 }
 
 int TCustomFFmpeg::PullFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst) {

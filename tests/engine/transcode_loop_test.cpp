@@ -15,6 +15,7 @@
 
 #include "tests/engine/audio_test_support.h"
 #include "tests/engine/run_test_support.h"
+#include "tests/engine/video_test_support.h"
 
 namespace engine::testing {
 namespace {
@@ -220,6 +221,29 @@ TEST_F(TranscodeLoopTest, ResampledAudioKeepsEverySampleToTheEnd) {
     const TDecodedAudio decoded = DecodeAudioFile(output);
     EXPECT_EQ(decoded.rate, 48000);
     EXPECT_NEAR(static_cast<double>(decoded.Count()), static_cast<double>(expected), 1);
+  }
+}
+
+// Filters that hold pictures back until the end of their input (here all
+// of them) give them out at the end, once for each file of a join.
+TEST_F(TranscodeLoopTest, PicturesAFilterHoldsBackAreEncodedAtTheEnd) {
+  const struct {
+    const char* name;
+    std::vector<TTaskStep> steps;
+    size_t frames;
+  } kCases[] = {
+      {"one input", {In(Fixture("clip.avi")), Opt("vf", "reverse"), Opt("an", ""), Out(File("reversed.avi"))}, 50},
+      {"join of two",
+       {In(Fixture("clip.avi")), In(Fixture("clip.avi")), Opt("vf", "reverse"), Opt("an", ""),
+        JoinOut(File("reversed-join.avi"))},
+       100},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RenewEngine();
+    Convert(c.steps);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ReadVideoPackets(c.steps.back().Value).size(), c.frames);
   }
 }
 
