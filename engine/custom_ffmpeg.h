@@ -423,6 +423,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket& APacket);
   void ApplyTimestampOffsetAndScale(AVPacket& APacket, const TAVInputStream& AIst);
   void CorrectDiscontinuity(AVPacket& APacket, const TAVInputStream& AIst);
+  // Drops the pts of a packet whose pts lies more than dts_delta_threshold
+  // from its own dts (no reordering delay is that long: the time stamp is
+  // damaged); the decoder then goes by the dts.
+  void DropDamagedPts(AVPacket& APacket, const TAVInputStream& AIst);
   bool PastRecordingTime(const AVPacket& APacket, TAVInputStream& AIst);
   void ReportIfDue(TRunState& ARun);
   void EndOfRun(TRunState& ARun);

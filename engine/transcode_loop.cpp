@@ -161,6 +161,7 @@ bool TCustomFFmpeg::HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket&
 
   ApplyTimestampOffsetAndScale(APacket, ist);
   CorrectDiscontinuity(APacket, ist);
+  DropDamagedPts(APacket, ist);
   if (PastRecordingTime(APacket, ist)) return true;
 
   if (ProcessInputPacket(ist, istIndex, ARun.ost_table, &APacket) < 0) {
@@ -205,6 +206,16 @@ void TCustomFFmpeg::CorrectDiscontinuity(AVPacket& APacket, const TAVInputStream
   const int64_t shift = avutil.av_rescale_q(delta, kMicroseconds, timeBase);
   APacket.dts -= shift;
   if (APacket.pts != AV_NOPTS_VALUE) APacket.pts -= shift;
+}
+
+void TCustomFFmpeg::DropDamagedPts(AVPacket& APacket, const TAVInputStream& AIst) {
+  if (APacket.pts == AV_NOPTS_VALUE || APacket.dts == AV_NOPTS_VALUE) return;
+  // In seconds, as real numbers: the two may be far enough apart to overflow.
+  const double timeBase = av_q2d(AIst.st->time_base);
+  const double gap = (static_cast<double>(APacket.pts) - static_cast<double>(APacket.dts)) * timeBase;
+  if (std::fabs(gap) <= static_cast<double>(Fdts_delta_threshold)) return;
+  if (Fverbose > 2) Log(media::llVerbose, "damaged timestamp ignored, pts %d dts %d", APacket.pts, APacket.dts);
+  APacket.pts = AV_NOPTS_VALUE;
 }
 
 bool TCustomFFmpeg::PastRecordingTime(const AVPacket& APacket, TAVInputStream& AIst) {

@@ -160,6 +160,55 @@ TEST_F(TranscodeLoopTest, CorrectsATimestampDiscontinuity) {
   EXPECT_EQ(probe.packets.at(0), 100);
 }
 
+// Copies the video of clip.avi into an MPEG transport stream whose packet
+// APacketIndex carries a pts AJump seconds after its own dts, as a damaged
+// file may.
+void WriteDamagedPtsClip(const std::string& APath, int APacketIndex, int64_t AJump) {
+  using media::ff::avcodec;
+  using media::ff::avformat;
+  media::InputFormatContextPtr input = OpenMediaFile(Fixture("clip.avi"));
+  ASSERT_TRUE(input);
+  AVFormatContext* raw = nullptr;
+  ASSERT_GE(avformat.avformat_alloc_output_context2(&raw, nullptr, "mpegts", APath.c_str()), 0);
+  media::OutputFormatContextPtr output(raw);
+  const AVStream& source = *input->streams[0];
+  AVStream* target = avformat.avformat_new_stream(raw, nullptr);
+  ASSERT_GE(avcodec.avcodec_parameters_copy(target->codecpar, source.codecpar), 0);
+  target->codecpar->codec_tag = 0;
+  target->time_base = {1, 90000};
+  ASSERT_GE(avformat.avio_open2(&raw->pb, APath.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+  ASSERT_GE(avformat.avformat_write_header(raw, nullptr), 0);
+  media::PacketPtr packet = media::MakePacket();
+  for (int index = 0; avformat.av_read_frame(input.get(), packet.get()) >= 0;) {
+    if (packet->stream_index == 0) {
+      if (packet->pts == AV_NOPTS_VALUE) packet->pts = packet->dts;
+      avcodec.av_packet_rescale_ts(packet.get(), source.time_base, target->time_base);
+      if (index++ == APacketIndex) packet->pts += AJump * 90000;
+      ASSERT_GE(avformat.av_interleaved_write_frame(raw, packet.get()), 0);
+    }
+    avcodec.av_packet_unref(packet.get());
+  }
+  ASSERT_GE(avformat.av_write_trailer(raw), 0);
+}
+
+// A picture whose time stamp lies far from its own decoding time is not
+// taken at its word: the constant-rate output is not filled with copies of
+// pictures up to that time, and the pictures after it are not dropped.
+TEST_F(TranscodeLoopTest, APresentationTimeFarFromItsDecodingTimeIsIgnored) {
+  const std::string input = File("damaged-pts.ts");
+  WriteDamagedPtsClip(input, 20, 1000);
+  if (HasFatalFailure()) return;
+  for (const char* target : {"avi", "mp4"}) {
+    SCOPED_TRACE(target);
+    RenewEngine();
+    const std::string output = File(std::string("from-damaged.") + target);
+    Convert({In(input), Opt("vcodec", "mpeg4"), Out(output)});
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(static_cast<double>(ReadVideoPackets(output).size()), 50, 2);
+    EXPECT_NEAR(Probe(output).duration, 2, 0.2);
+  }
+}
+
 TEST_F(TranscodeLoopTest, ADecodingFailureFailsTheRunOnlyWithExitOnError) {
   const std::string input = File("corrupt.avi");
   WriteCorruptClip(input);
