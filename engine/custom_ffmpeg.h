@@ -423,10 +423,13 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket& APacket);
   void ApplyTimestampOffsetAndScale(AVPacket& APacket, const TAVInputStream& AIst);
   void CorrectDiscontinuity(AVPacket& APacket, const TAVInputStream& AIst);
-  // Drops the pts of a packet whose pts lies more than dts_delta_threshold
-  // from its own dts (no reordering delay is that long: the time stamp is
-  // damaged); the decoder then goes by the dts.
-  void DropDamagedPts(AVPacket& APacket, const TAVInputStream& AIst);
+  // Drops the time stamps a damaged file may carry, so that the decoder goes
+  // by its own count instead: a pts more than dts_delta_threshold from the
+  // packet's own dts (no reordering delay is that long), and, for sound and
+  // pictures in containers of a known length that do not announce
+  // discontinuities, a time further from where the stream is expected than
+  // the whole input lasts (at least dts_delta_threshold).
+  void DropDamagedTimestamps(AVPacket& APacket, const TAVInputStream& AIst);
   bool PastRecordingTime(const AVPacket& APacket, TAVInputStream& AIst);
   void ReportIfDue(TRunState& ARun);
   void EndOfRun(TRunState& ARun);

@@ -161,7 +161,7 @@ bool TCustomFFmpeg::HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket&
 
   ApplyTimestampOffsetAndScale(APacket, ist);
   CorrectDiscontinuity(APacket, ist);
-  DropDamagedPts(APacket, ist);
+  DropDamagedTimestamps(APacket, ist);
   if (PastRecordingTime(APacket, ist)) return true;
 
   if (ProcessInputPacket(ist, istIndex, ARun.ost_table, &APacket) < 0) {
@@ -208,14 +208,34 @@ void TCustomFFmpeg::CorrectDiscontinuity(AVPacket& APacket, const TAVInputStream
   if (APacket.pts != AV_NOPTS_VALUE) APacket.pts -= shift;
 }
 
-void TCustomFFmpeg::DropDamagedPts(AVPacket& APacket, const TAVInputStream& AIst) {
-  if (APacket.pts == AV_NOPTS_VALUE || APacket.dts == AV_NOPTS_VALUE) return;
-  // In seconds, as real numbers: the two may be far enough apart to overflow.
+void TCustomFFmpeg::DropDamagedTimestamps(AVPacket& APacket, const TAVInputStream& AIst) {
+  // In seconds, as real numbers: damaged values may be far enough apart to
+  // overflow.
   const double timeBase = av_q2d(AIst.st->time_base);
-  const double gap = (static_cast<double>(APacket.pts) - static_cast<double>(APacket.dts)) * timeBase;
-  if (std::fabs(gap) <= static_cast<double>(Fdts_delta_threshold)) return;
+  const auto seconds = [timeBase](int64_t ATime) { return static_cast<double>(ATime) * timeBase; };
+  const double threshold = static_cast<double>(Fdts_delta_threshold);
+  if (APacket.pts != AV_NOPTS_VALUE && APacket.dts != AV_NOPTS_VALUE &&
+      std::fabs(seconds(APacket.pts) - seconds(APacket.dts)) > threshold) {
+    if (Fverbose > 2) Log(media::llVerbose, "damaged timestamp ignored, pts %d dts %d", APacket.pts, APacket.dts);
+    APacket.pts = AV_NOPTS_VALUE;
+  }
+  // Sound and pictures run on without gaps longer than the whole input;
+  // subtitles may well have such gaps, and without a known length there is
+  // nothing to measure by.
+  const AVFormatContext& context = *Finput_files[static_cast<size_t>(AIst.file_index)]->ctx;
+  const AVMediaType type = AIst.st->codecpar->codec_type;
+  if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) || (context.iformat->flags & AVFMT_TS_DISCONT) ||
+      context.duration <= 0 || AIst.next_pts == AV_NOPTS_VALUE || Fcopy_ts) {
+    return;
+  }
+  const int64_t time = APacket.dts != AV_NOPTS_VALUE ? APacket.dts : APacket.pts;
+  if (time == AV_NOPTS_VALUE) return;
+  const double lasts = static_cast<double>(context.duration) / AV_TIME_BASE;
+  const double expected = static_cast<double>(AIst.next_pts) / AV_TIME_BASE;
+  if (std::fabs(seconds(time) - expected) <= std::max(threshold, lasts)) return;
   if (Fverbose > 2) Log(media::llVerbose, "damaged timestamp ignored, pts %d dts %d", APacket.pts, APacket.dts);
   APacket.pts = AV_NOPTS_VALUE;
+  APacket.dts = AV_NOPTS_VALUE;
 }
 
 bool TCustomFFmpeg::PastRecordingTime(const AVPacket& APacket, TAVInputStream& AIst) {

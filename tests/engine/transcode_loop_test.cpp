@@ -15,6 +15,7 @@
 
 #include "tests/engine/audio_test_support.h"
 #include "tests/engine/run_test_support.h"
+#include "tests/engine/stream_probe.h"
 #include "tests/engine/video_test_support.h"
 
 namespace engine::testing {
@@ -206,6 +207,48 @@ TEST_F(TranscodeLoopTest, APresentationTimeFarFromItsDecodingTimeIsIgnored) {
     if (HasFatalFailure()) return;
     EXPECT_NEAR(static_cast<double>(ReadVideoPackets(output).size()), 50, 2);
     EXPECT_NEAR(Probe(output).duration, 2, 0.2);
+  }
+}
+
+// Writes a copy of clip.flv whose video tag AVideoTag (counted from 0) says
+// it comes 2^28 ms (about 74 hours) after its true time: the extension byte
+// of its time stamp is set.
+void WriteDamagedTimeFlv(const std::string& APath, int AVideoTag) {
+  std::vector<char> bytes = FileBytes(Fixture("clip.flv"));
+  // After the 9-byte header and the first previous-tag size, each tag is
+  // type (1), data size (3), time stamp (3), its extension (1), stream id
+  // (3), data, then its own 4-byte size.
+  size_t at = 13;
+  int video = 0;
+  while (at + 11 <= bytes.size()) {
+    const auto byte = [&](size_t AOffset) { return static_cast<uint8_t>(bytes[at + AOffset]); };
+    const size_t size = (size_t{byte(1)} << 16) | (size_t{byte(2)} << 8) | byte(3);
+    if (byte(0) == 9 && video++ == AVideoTag) {
+      bytes[at + 7] = 0x10;
+      break;
+    }
+    at += 11 + size + 4;
+  }
+  ASSERT_EQ(video, AVideoTag + 1) << "clip.flv has too few video tags";
+  std::ofstream(APath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A time stamp that leaps far beyond the whole input (in a container that
+// does not announce discontinuities) is damaged and not taken at its word.
+TEST_F(TranscodeLoopTest, ATimeStampFarBeyondTheInputIsIgnored) {
+  const std::string input = File("damaged-time.flv");
+  WriteDamagedTimeFlv(input, 20);
+  if (HasFatalFailure()) return;
+  const std::string output = File("from-damaged-time.avi");
+  Convert({In(input), Opt("vcodec", "mpeg4"), Opt("acodec", "libmp3lame"), Out(output)});
+  if (HasFatalFailure()) return;
+  // Each stream as long as the input's; the analysis of the damaged file
+  // may pick another frame rate, so pictures are not counted.
+  const std::map<int, TStreamProbe> streams = ProbeStreams(output);
+  for (const char* kind : {"video", "audio"}) {
+    const TStreamProbe* stream = StreamOfKind(streams, kind);
+    ASSERT_NE(stream, nullptr) << kind;
+    EXPECT_NEAR(stream->Duration(), 2, 0.2) << kind;
   }
 }
 
