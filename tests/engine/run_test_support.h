@@ -79,6 +79,20 @@ inline std::map<std::string, std::string> CompactFields(const std::string& ALine
   return fields;
 }
 
+// Calls AEach with each line of AText and its "name=value" fields (the
+// compact output of ffprobe: "section|name=value|...").
+template <typename Each>
+void ForEachCompactLine(const std::string& AText, Each&& AEach) {
+  size_t start = 0;
+  while (start < AText.size()) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    const std::string line = AText.substr(start, end - start);
+    start = end + 1;
+    std::map<std::string, std::string> fields = CompactFields(line);
+    AEach(line, fields);
+  }
+}
+
 inline TProbe Probe(const std::string& APath) {
   const TCommandResult run = RunCommand(
       "ffprobe -v error -count_packets -show_entries "
@@ -86,21 +100,18 @@ inline TProbe Probe(const std::string& APath) {
       APath + "' 2>/dev/null");
   TProbe probe;
   probe.opened = run.status == 0;
-  size_t start = 0;
-  while (start < run.output.size()) {
-    const size_t end = std::min(run.output.find('\n', start), run.output.size());
-    const std::string line = run.output.substr(start, end - start);
-    start = end + 1;
-    std::map<std::string, std::string> fields = CompactFields(line);
-    if (fields.count("codec_type") && fields.count("index")) {
-      const int index = std::stoi(fields["index"]);
-      probe.streams[index] = fields["codec_type"] + ":" + fields["codec_name"];
-      if (fields.count("nb_read_packets")) probe.packets[index] = std::stoi(fields["nb_read_packets"]);
-    } else if (line.rfind("format|", 0) == 0) {
-      if (fields.count("duration") && fields["duration"] != "N/A") probe.duration = std::stod(fields["duration"]);
-      if (fields.count("start_time") && fields["start_time"] != "N/A") probe.start_time = std::stod(fields["start_time"]);
+  ForEachCompactLine(run.output, [&](const std::string& ALine, std::map<std::string, std::string>& AFields) {
+    if (AFields.count("codec_type") && AFields.count("index")) {
+      const int index = std::stoi(AFields["index"]);
+      probe.streams[index] = AFields["codec_type"] + ":" + AFields["codec_name"];
+      if (AFields.count("nb_read_packets")) probe.packets[index] = std::stoi(AFields["nb_read_packets"]);
+    } else if (ALine.rfind("format|", 0) == 0) {
+      if (AFields.count("duration") && AFields["duration"] != "N/A") probe.duration = std::stod(AFields["duration"]);
+      if (AFields.count("start_time") && AFields["start_time"] != "N/A") {
+        probe.start_time = std::stod(AFields["start_time"]);
+      }
     }
-  }
+  });
   return probe;
 }
 

@@ -47,30 +47,25 @@ inline std::map<int, TStreamProbe> ProbeStreams(const std::string& APath) {
       APath + "' 2>/dev/null");
   std::map<int, TStreamProbe> streams;
   if (run.status != 0) return streams;
-  size_t start = 0;
-  while (start < run.output.size()) {
-    const size_t end = std::min(run.output.find('\n', start), run.output.size());
-    const std::string line = run.output.substr(start, end - start);
-    start = end + 1;
-    std::map<std::string, std::string> fields = CompactFields(line);
-    if (line.rfind("packet|", 0) == 0) {
-      TStreamProbe& stream = streams[std::stoi(fields["stream_index"])];
-      const bool hasPts = fields["pts_time"] != "N/A";
-      const double time = ProbeNumber(fields, hasPts ? "pts_time" : "dts_time");
+  ForEachCompactLine(run.output, [&](const std::string& ALine, std::map<std::string, std::string>& AFields) {
+    if (ALine.rfind("packet|", 0) == 0) {
+      TStreamProbe& stream = streams[std::stoi(AFields["stream_index"])];
+      const bool hasPts = AFields["pts_time"] != "N/A";
+      const double time = ProbeNumber(AFields, hasPts ? "pts_time" : "dts_time");
+      const double duration = ProbeNumber(AFields, "duration_time");
       stream.first = std::min(stream.first, time);
-      const double duration = ProbeNumber(fields, "duration_time");
       stream.last = std::max(stream.last, time + duration);
       stream.total += duration;
       ++stream.packets;
-    } else if (line.rfind("stream|", 0) == 0) {
-      TStreamProbe& stream = streams[std::stoi(fields["index"])];
-      stream.kind = fields["codec_type"] + ":" + fields["codec_name"];
-      stream.width = static_cast<int>(ProbeNumber(fields, "width"));
-      stream.height = static_cast<int>(ProbeNumber(fields, "height"));
-      stream.sample_rate = static_cast<int>(ProbeNumber(fields, "sample_rate"));
-      stream.channels = static_cast<int>(ProbeNumber(fields, "channels"));
+    } else if (ALine.rfind("stream|", 0) == 0) {
+      TStreamProbe& stream = streams[std::stoi(AFields["index"])];
+      stream.kind = AFields["codec_type"] + ":" + AFields["codec_name"];
+      stream.width = static_cast<int>(ProbeNumber(AFields, "width"));
+      stream.height = static_cast<int>(ProbeNumber(AFields, "height"));
+      stream.sample_rate = static_cast<int>(ProbeNumber(AFields, "sample_rate"));
+      stream.channels = static_cast<int>(ProbeNumber(AFields, "channels"));
     }
-  }
+  });
   return streams;
 }
 

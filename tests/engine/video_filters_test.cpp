@@ -6,7 +6,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/format.h"
 #include "tests/engine/video_test_support.h"
 
 namespace engine::testing {
@@ -167,7 +169,27 @@ TEST_F(VideoTest, PictureWithoutAspectTakesTheStreamsIntoTheGraph) {
   EXPECT_EQ(av_cmp_q(output.ost.enc_ctx->sample_aspect_ratio, AVRational{5, 4}), 0);
 }
 
-TEST_F(VideoTest, FilterModeEncodesWhatTheGraphGives) {
+struct TGeometry {
+  int width, height;
+  AVPixelFormat format;
+};
+
+struct TFilterModeCase {
+  const char* name;
+  const char* text;
+  std::vector<TGeometry> inputs;  // of the pictures, in order
+  int outWidth, outHeight;        // of every encoded picture
+};
+
+void PrintTo(const TFilterModeCase& ACase, std::ostream* AOut) { *AOut << ACase.name; }
+
+class FilterModeTest : public VideoTest, public ::testing::WithParamInterface<TFilterModeCase> {};
+
+// Pictures that change size or pixel format mid-stream: the graph follows
+// (rebuilt when it has no scaler of its own to do so), the engine's scaler
+// is not used, and the encoder gets pictures of its own size throughout.
+TEST_P(FilterModeTest, EncodesWhatTheGraphGivesWhateverThePicturesGeometry) {
+  const TFilterModeCase& c = GetParam();
   TVideoInput input(320, 240);
   TInputStreamHolder stream(input);
   TVideoEncoding encoding;
@@ -178,60 +200,20 @@ TEST_F(VideoTest, FilterModeEncodesWhatTheGraphGives) {
   TVideoOutput output(path, encoding, input);
   video_->FEnableFilter = true;
   video_->Fvideo_sync_method = 1;
-  output.ost.avfilter = "scale=160:120,hflip";
+  output.ost.avfilter = c.text;
   video_->OpenVideoFilters(input.stream, output.ost);
   output.Open();
   LoggedTexts();
-  for (int i = 0; i < 3; ++i) {
-    // The input changes size: the graph follows, the engine's scaler is not used.
-    const int width = i == 2 ? 400 : 320;
-    const int height = i == 2 ? 300 : 240;
-    input.SetGeometry(width, height);
-    media::FramePtr picture = HalfBrightPicture(width, height);
-    input.stream.pts = i * 40000;
-    ASSERT_GE(video_->PushFilterPicture(input.stream, output.ost, *picture), 0);
-    while (video_->PullFilterPicture(input.stream, output.ost) > 0) {
-      video_->OutputVideoFrame(output.Context(), output.ost, input.stream, *output.ost.picref);
-    }
-  }
-  EXPECT_FALSE(output.ost.img_resample_ctx);
-  EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Input stream #0.0 frame changed from size:320x240 fmt:yuv420p "
-                                                    "to size:400x300 fmt:yuv420p"});
-  output.Finish(*video_);
-  const std::vector<media::FramePtr> decoded = DecodeVideo(path);
-  ASSERT_EQ(decoded.size(), 3u);
-  for (const media::FramePtr& picture : decoded) {
-    EXPECT_EQ(picture->width, 160);
-    EXPECT_EQ(picture->height, 120);
-    EXPECT_LT(MeanLuma(*picture, 0, 76), 50);
-    EXPECT_GT(MeanLuma(*picture, 84, 160), 200);
-  }
-}
-
-// A graph without a scaler of its own (same size in and out, a text that
-// keeps the size) still gives the encoder pictures of its size when the
-// input changes size or pixel format mid-stream.
-TEST_F(VideoTest, FilterModeFollowsPicturesOfAnotherGeometry) {
-  TVideoInput input(320, 240);
-  TInputStreamHolder stream(input);
-  TVideoEncoding encoding;
-  encoding.width = 320;
-  encoding.height = 240;
-  encoding.open = false;
-  const std::string path = folder_.File("changing.nut");
-  TVideoOutput output(path, encoding, input);
-  video_->FEnableFilter = true;
-  video_->Fvideo_sync_method = 1;
-  output.ost.avfilter = "hflip";
-  video_->OpenVideoFilters(input.stream, output.ost);
-  output.Open();
-  const struct {
-    int width, height;
-    AVPixelFormat format;
-  } kInputs[] = {{320, 240, AV_PIX_FMT_YUV420P}, {400, 300, AV_PIX_FMT_YUV420P}, {176, 144, AV_PIX_FMT_YUV420P},
-                 {176, 144, AV_PIX_FMT_YUV422P}, {320, 240, AV_PIX_FMT_YUV420P}};
   int64_t pts = 0;
-  for (const auto& in : kInputs) {
+  TGeometry last{320, 240, AV_PIX_FMT_YUV420P};
+  std::vector<std::string> changes;
+  for (const TGeometry& in : c.inputs) {
+    if (in.width != last.width || in.height != last.height || in.format != last.format) {
+      changes.push_back(platform::Format("Input stream #0.0 frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s",
+                                         last.width, last.height, media::ff::avutil.av_get_pix_fmt_name(last.format), in.width,
+                                         in.height, media::ff::avutil.av_get_pix_fmt_name(in.format)));
+    }
+    last = in;
     input.SetGeometry(in.width, in.height, in.format);
     const int half = in.width / 2;
     media::FramePtr picture = MakePicture(
@@ -240,20 +222,39 @@ TEST_F(VideoTest, FilterModeFollowsPicturesOfAnotherGeometry) {
     pts += 40000;
     ASSERT_GE(video_->PushFilterPicture(input.stream, output.ost, *picture), 0);
     while (video_->PullFilterPicture(input.stream, output.ost) > 0) {
-      ASSERT_EQ(output.ost.picref->width, 320);
-      ASSERT_EQ(output.ost.picref->height, 240);
-      ASSERT_EQ(output.ost.picref->format, AV_PIX_FMT_YUV420P);
       video_->OutputVideoFrame(output.Context(), output.ost, input.stream, *output.ost.picref);
     }
   }
+  EXPECT_FALSE(output.ost.img_resample_ctx);
+  EXPECT_EQ(LoggedTexts(), changes);
   output.Finish(*video_);
   const std::vector<media::FramePtr> decoded = DecodeVideo(path);
-  ASSERT_EQ(decoded.size(), std::size(kInputs));
+  ASSERT_EQ(decoded.size(), c.inputs.size());
   for (const media::FramePtr& picture : decoded) {
-    EXPECT_LT(MeanLuma(*picture, 0, 150), 50);
-    EXPECT_GT(MeanLuma(*picture, 170, 320), 200);  // the bright left half, mirrored
+    ASSERT_EQ(picture->width, c.outWidth);
+    ASSERT_EQ(picture->height, c.outHeight);
+    // The bright left half, mirrored.
+    EXPECT_LT(MeanLuma(*picture, 0, c.outWidth / 2 - 4), 50);
+    EXPECT_GT(MeanLuma(*picture, c.outWidth / 2 + 4, c.outWidth), 200);
   }
 }
+
+constexpr AVPixelFormat kYuv420 = AV_PIX_FMT_YUV420P;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterModeTest,
+    ::testing::Values(
+        TFilterModeCase{"scaler_in_the_text", "scale=160:120,hflip",
+                        {{320, 240, kYuv420}, {320, 240, kYuv420}, {400, 300, kYuv420}}, 160, 120},
+        TFilterModeCase{"no_scaler_of_its_own",
+                        "hflip",
+                        {{320, 240, kYuv420},
+                         {400, 300, kYuv420},
+                         {176, 144, kYuv420},
+                         {176, 144, AV_PIX_FMT_YUV422P},
+                         {320, 240, kYuv420}},
+                        320, 240}),
+    [](const ::testing::TestParamInfo<TFilterModeCase>& AInfo) { return std::string(AInfo.param.name); });
 
 }  // namespace
 }  // namespace engine::testing
