@@ -39,7 +39,7 @@ void TTranscodeSetup::SetEncodingParameters(TAVOutputStream& AOst, TAVInputStrea
       AOst.encoding_needed = 1;
       AIst.decoding_needed = 1;
       // Subtitle encoders want a time base too; their times are microseconds.
-      codec.time_base = AVRational{1, AV_TIME_BASE};
+      codec.time_base = kMicroseconds;
       break;
     default:
       throw FFmpegException("invalid codec_type of output stream");

@@ -26,19 +26,20 @@ using media::ff::avutil;
 
 namespace {
 
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-
-// Gives a decoded frame back to its decoder when it goes out of scope.
-class TFrameRelease {
- public:
-  explicit TFrameRelease(AVFrame& AFrame) : frame_(AFrame) {}
-  ~TFrameRelease() { avutil.av_frame_unref(&frame_); }
-  TFrameRelease(const TFrameRelease&) = delete;
-  TFrameRelease& operator=(const TFrameRelease&) = delete;
-
- private:
-  AVFrame& frame_;
-};
+// Takes every frame the decoder has ready into AFrame and hands it to AEach
+// with its count since the packet went in (1 for the first); the frame's
+// contents go back after each. 0 once the decoder wants more input or is
+// drained, -1 on a decoding error.
+template <typename Each>
+int ReceiveFrames(AVCodecContext& ADecoder, AVFrame& AFrame, Each&& AEach) {
+  for (int frames = 1;; ++frames) {
+    const int result = avcodec.avcodec_receive_frame(&ADecoder, &AFrame);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+    if (result < 0) return -1;
+    const media::FrameContentsHold release(&AFrame);
+    AEach(frames);
+  }
+}
 
 // One frame period of a video stream in microseconds, from the decoder's
 // frame rate, else from its time base and ticks per frame; 0 when neither
@@ -183,16 +184,12 @@ int TCustomFFmpeg::DecodeAudio(TAVInputStream& AIst, int AIstIndex, const std::v
   AVCodecContext& dec = *AIst.dec_ctx;
   if (SendToDecoder(dec, APacket) < 0) return -1;
   AVFrame& frame = DecodedFrame();
-  for (int frames = 1;; ++frames) {
-    const int result = avcodec.avcodec_receive_frame(&dec, &frame);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
-    if (result < 0) return -1;
-    TFrameRelease release(frame);
-    if (APacket && frames > 1) NoteMultipleFrames(AIst, *APacket);
+  return ReceiveFrames(dec, frame, [&](int AFrames) {
+    if (APacket && AFrames > 1) NoteMultipleFrames(AIst, *APacket);
     AIst.pts = AIst.next_pts;
     AIst.next_pts += AudioChunkDuration(frame);
     OutputDecodedAudio(AIst, AIstIndex, AOstTable, frame);
-  }
+  });
 }
 
 int TCustomFFmpeg::DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
@@ -214,12 +211,8 @@ int TCustomFFmpeg::DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::v
   }
   if (sent < 0) return -1;
   AVFrame& picture = DecodedFrame();
-  for (int frames = 1;; ++frames) {
-    const int result = avcodec.avcodec_receive_frame(&dec, &picture);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
-    if (result < 0) return -1;
-    TFrameRelease release(picture);
-    if (APacket && frames > 1) NoteMultipleFrames(AIst, *APacket);
+  return ReceiveFrames(dec, picture, [&](int AFrames) {
+    if (APacket && AFrames > 1) NoteMultipleFrames(AIst, *APacket);
     AIst.pts = AIst.next_pts;
     if (picture.best_effort_timestamp != AV_NOPTS_VALUE) {
       AIst.pts = AIst.next_pts = avutil.av_rescale_q(picture.best_effort_timestamp, timeBase, kMicroseconds);
@@ -227,7 +220,7 @@ int TCustomFFmpeg::DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::v
     AIst.next_pts += VideoFrameStep(dec);
     PrepareInputPicture(AIst, picture);
     OutputDecodedPicture(AIst, AIstIndex, AOstTable, picture);
-  }
+  });
 }
 
 int TCustomFFmpeg::DecodeSubtitle(TAVInputStream& AIst, int AIstIndex,

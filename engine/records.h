@@ -24,6 +24,10 @@
 
 namespace engine {
 
+// The engine's own clock unit: stream positions (pts, next_pts, start and
+// recording times) are kept in microseconds.
+inline constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 // Closes a C file handle (the two-pass statistics file).
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

@@ -14,25 +14,6 @@ namespace engine {
 using media::ff::avcodec;
 using media::ff::avutil;
 
-namespace {
-
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-
-// Takes the payload reference of a packet back when it goes out of scope
-// (after a failed write the packet may still hold it).
-class TPacketRelease {
- public:
-  explicit TPacketRelease(AVPacket& APacket) : packet_(APacket) {}
-  ~TPacketRelease() { avcodec.av_packet_unref(&packet_); }
-  TPacketRelease(const TPacketRelease&) = delete;
-  TPacketRelease& operator=(const TPacketRelease&) = delete;
-
- private:
-  AVPacket& packet_;
-};
-
-}  // namespace
-
 void TCustomFFmpeg::CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                                   const AVPacket& APacket) {
   if (!ReachedStartTime(AIst)) return;
@@ -65,7 +46,8 @@ void TCustomFFmpeg::StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, cons
     throw FFmpegException(media::ErrorText("av_packet_ref()", AVERROR(ENOMEM)));
   }
   AVPacket& opkt = *FCopyPacket;
-  TPacketRelease release(opkt);
+  // After a failed write the packet may still hold its payload.
+  const media::PacketContentsHold release(&opkt);
   opkt.stream_index = AOst.index;
   opkt.pts = APacket.pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
                                            : avutil.av_rescale_q(APacket.pts, inputBase, outputBase) - startTime;

@@ -18,7 +18,6 @@ using media::ff::avutil;
 
 namespace {
 
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 constexpr AVRational kMilliseconds{1, 1000};
 constexpr size_t kSubtitleOutSize = 1024 * 1024;
 

@@ -24,7 +24,6 @@ using media::ff::avutil;
 
 namespace {
 
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 constexpr auto kNoPacketSleep = std::chrono::milliseconds(10);
 
 // The frame limit that applies to a stream of AType (video, audio, data and
@@ -41,18 +40,6 @@ void ClearNoPacket(TRunState& ARun) {
   std::fill(ARun.no_packet.begin(), ARun.no_packet.end(), 0);
   ARun.no_packet_count = 0;
 }
-
-// Owns the packet of one iteration: whatever happens, its data goes back.
-class TIterationPacket {
- public:
-  explicit TIterationPacket(AVPacket& APacket) : packet_(APacket) {}
-  ~TIterationPacket() { avcodec.av_packet_unref(&packet_); }
-  TIterationPacket(const TIterationPacket&) = delete;
-  TIterationPacket& operator=(const TIterationPacket&) = delete;
-
- private:
-  AVPacket& packet_;
-};
 
 }  // namespace
 
@@ -87,7 +74,7 @@ void TCustomFFmpeg::TranscodeLoop(TRunState& ARun) {
     FReadingPacket = true;
     const int result = avformat.av_read_frame(file.ctx.get(), packet.get());
     FReadingPacket = false;
-    TIterationPacket owned(*packet);
+    const media::PacketContentsHold owned(packet.get());  // whatever happens, its data goes back
     if (result == AVERROR(EAGAIN)) {
       ARun.no_packet[static_cast<size_t>(fileIndex)] = 1;
       ++ARun.no_packet_count;

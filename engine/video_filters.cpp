@@ -21,8 +21,6 @@ namespace {
 using media::ff::avfilter;
 using media::ff::avutil;
 
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
-
 // One end of the filter text: pad 0 of AFilter under the label AName.
 media::FilterInOutPtr TextEnd(const char* AName, AVFilterContext* AFilter) {
   media::FilterInOutPtr end(avfilter.avfilter_inout_alloc());

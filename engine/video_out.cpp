@@ -170,7 +170,7 @@ int TCustomFFmpeg::EncodeOneVideoFrame(AVFormatContext* AContext, TAVOutputStrea
     ++AOst.forced_kf_index;
   }
   const int32_t hookFrameNumber = AOst.frame_number + 1;
-  const int64_t hookPts = avutil.av_rescale_q(big->pts, AEnc.time_base, AVRational{1, AV_TIME_BASE});
+  const int64_t hookPts = avutil.av_rescale_q(big->pts, AEnc.time_base, kMicroseconds);
   bool bitmapReady = false;
   if (FOnOutputVideoHook || FOnOutputFrameHook) bitmapReady = ApplyOutputHooks(*big, AEnc, hookFrameNumber, hookPts);
   RunPostHooks(*big, AEnc, bitmapReady, hookPts, hookFrameNumber);

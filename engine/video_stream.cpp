@@ -88,7 +88,7 @@ void ParseKeyFrameTimes(const std::string& ATimes, TAVOutputStream& AOst) {
   AVCodecContext& enc = *AOst.enc_ctx;
   const AVRational encoderBase = enc.time_base;
   const bool known = encoderBase.num > 0 && encoderBase.den > 0;
-  const AVRational timeBase = known ? encoderBase : AVRational{1, AV_TIME_BASE};
+  const AVRational timeBase = known ? encoderBase : kMicroseconds;
   enc.time_base = timeBase;
   try {
     ParseForcedKeyFrames(ATimes, AOst, enc);

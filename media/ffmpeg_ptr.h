@@ -74,6 +74,18 @@ using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextDeleter>;
 template <typename T>
 using AvMemPtr = std::unique_ptr<T, AvFreeDeleter>;
 
+// Scoped hold on the contents of a frame or packet the caller keeps: when
+// the hold ends, the contents go back (av_frame_unref / av_packet_unref) and
+// the object stays, ready for reuse.
+struct FrameContentsRelease {
+  void operator()(AVFrame* p) const { ff::avutil.av_frame_unref(p); }
+};
+struct PacketContentsRelease {
+  void operator()(AVPacket* p) const { ff::avcodec.av_packet_unref(p); }
+};
+using FrameContentsHold = std::unique_ptr<AVFrame, FrameContentsRelease>;
+using PacketContentsHold = std::unique_ptr<AVPacket, PacketContentsRelease>;
+
 // The only ways to allocate frames and packets; null when out of memory.
 inline FramePtr MakeFrame() { return FramePtr(ff::avutil.av_frame_alloc()); }
 inline PacketPtr MakePacket() { return PacketPtr(ff::avcodec.av_packet_alloc()); }

@@ -27,6 +27,17 @@ class TInputStreamHolder {
   media::OutputFormatContextPtr context_;  // only holds the stream
 };
 
+// An encoder of this size and format for a graph to be built before it opens
+// (the set-up builds the graph first, then opens the encoder).
+TVideoEncoding GraphEncoding(int AWidth, int AHeight, AVPixelFormat AFormat = AV_PIX_FMT_YUV420P) {
+  TVideoEncoding encoding;
+  encoding.width = AWidth;
+  encoding.height = AHeight;
+  encoding.format = AFormat;
+  encoding.open = false;
+  return encoding;
+}
+
 enum class TBright { kLeft, kRight, kAll };
 
 struct TGraphCase {
@@ -48,11 +59,7 @@ TEST_P(FilterGraphTest, GivesTheEncoderPicturesOfItsSizeAndFormat) {
   const TGraphCase& c = GetParam();
   TVideoInput input(c.inWidth, c.inHeight);
   TInputStreamHolder stream(input);
-  TVideoEncoding encoding;
-  encoding.width = c.encWidth;
-  encoding.height = c.encHeight;
-  encoding.format = c.encFormat;
-  encoding.open = false;
+  const TVideoEncoding encoding = GraphEncoding(c.encWidth, c.encHeight, c.encFormat);
   TVideoOutput output(folder_.File("graph.nut"), encoding, input);
   output.ost.avfilter = c.text;
   ASSERT_EQ(video_->ConfigureVideoFilters(input.stream, output.ost), 0);
@@ -99,10 +106,7 @@ class BadFilterTextTest : public VideoTest, public ::testing::WithParamInterface
 TEST_P(BadFilterTextTest, FailsWithErrorOpeningFilters) {
   TVideoInput input(320, 240);
   TInputStreamHolder stream(input);
-  TVideoEncoding encoding;
-  encoding.width = 320;
-  encoding.height = 240;
-  encoding.open = false;
+  const TVideoEncoding encoding = GraphEncoding(320, 240);
   TVideoOutput output(folder_.File("bad.nut"), encoding, input);
   output.ost.avfilter = GetParam();
   try {
@@ -134,10 +138,7 @@ TEST_P(FilterAspectTest, EncoderAndStreamTakeTheGraphsAspectRatio) {
   TVideoInput input(320, 240);
   input.stream.dec_ctx->sample_aspect_ratio = c.decoderAspect;
   TInputStreamHolder stream(input, c.streamAspect);
-  TVideoEncoding encoding;
-  encoding.width = 160;
-  encoding.height = 120;
-  encoding.open = false;
+  const TVideoEncoding encoding = GraphEncoding(160, 120);
   TVideoOutput output(folder_.File("aspect.nut"), encoding, input);
   output.ost.frame_aspect_ratio = c.frameAspect;
   ASSERT_EQ(video_->ConfigureVideoFilters(input.stream, output.ost), 0);
@@ -156,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VideoTest, PictureWithoutAspectTakesTheStreamsIntoTheGraph) {
   TVideoInput input(64, 48);
   TInputStreamHolder stream(input, {5, 4});
-  TVideoEncoding encoding;
-  encoding.open = false;
+  const TVideoEncoding encoding = GraphEncoding(64, 48);
   TVideoOutput output(folder_.File("sar.nut"), encoding, input);
   ASSERT_EQ(video_->ConfigureVideoFilters(input.stream, output.ost), 0);
   media::FramePtr picture = FlatPicture(64, 48, 100);
@@ -192,10 +192,7 @@ TEST_P(FilterModeTest, EncodesWhatTheGraphGivesWhateverThePicturesGeometry) {
   const TFilterModeCase& c = GetParam();
   TVideoInput input(320, 240);
   TInputStreamHolder stream(input);
-  TVideoEncoding encoding;
-  encoding.width = 320;
-  encoding.height = 240;
-  encoding.open = false;
+  const TVideoEncoding encoding = GraphEncoding(320, 240);
   const std::string path = folder_.File("filtered.nut");
   TVideoOutput output(path, encoding, input);
   video_->FEnableFilter = true;
