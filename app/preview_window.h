@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/previewer.h"
+#include "engine/hooks/previewer.h"
 #include "platform/bitmap.h"
 
 namespace app {

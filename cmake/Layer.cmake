@@ -1,10 +1,11 @@
 # vask_layer(<name> [DEPS <targets>...])
-# Declares the static library of one layer from the .cpp files of its folder.
+# Declares the static library of one layer from the .cpp files of its folder
+# and its sub-folders, so that a new source needs no edit here.
 # The repository root is the include root, so headers are included as
 # "platform/ini_file.h", "media/logger.h" and so on.
 function(vask_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -21,7 +22,7 @@ endfunction()
 # OWN_MAIN: the folder brings its own main() instead of GoogleTest's.
 function(vask_layer_tests layer)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;ENV" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
   if(NOT sources)
     return()
   endif()

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/open_file_registry.h"
+#include "engine/output/open_file_registry.h"
 #include "media/loader.h"
 
 namespace engine {

@@ -20,13 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/deinterlacer.h"
+#include "engine/video/deinterlacer.h"
 #include "engine/engine_options.h"
-#include "engine/frame_hooks.h"
+#include "engine/hooks/frame_hooks.h"
 #include "engine/records.h"
 #include "engine/run_state.h"
-#include "engine/sample_planes.h"
-#include "engine/video_hook_types.h"
+#include "engine/audio/sample_planes.h"
+#include "engine/hooks/video_hook_types.h"
 #include "media/ff_options.h"
 #include "media/logger.h"
 #include "platform/event.h"

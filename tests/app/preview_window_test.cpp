@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/preview_window.h"
-#include "engine/previewer.h"
+#include "engine/hooks/previewer.h"
 #include "platform/event.h"
 #include "tests/app/test_app.h"
 

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/frame_hook_api.h"
+#include "engine/hooks/frame_hook_api.h"
 
 enum { kMaxHooks = 64 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/ffmpeg_exception.h"
-#include "engine/format_choosers.h"
+#include "engine/output/format_choosers.h"
 #include "media/interrupt_cb.h"
 #include "tests/engine/engine_test_support.h"
 

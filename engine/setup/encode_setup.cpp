@@ -1,0 +1,157 @@
+// The parameters of an encoded output stream: sample rate, channels and FIFO
+// of audio; pixel format, size, frame rate and filter graph of video; and the
+// two-pass statistics file.
+
+#include <climits>
+#include <string>
+
+#include "engine/ffmpeg_exception.h"
+#include "engine/output/format_choosers.h"
+#include "engine/setup/transcode_setup.h"
+#include "media/file_utils.h"
+#include "platform/format.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFifoInitialSamples = 1024;
+constexpr AVRational kDefaultFrameRate{25, 1};
+constexpr double kHighFrameRateTimeBase = 0.001;  // a time base below one millisecond
+constexpr size_t kMaxLogFileName = 1023;
+constexpr const char* kHighFrameRateWarning =
+    "Frame rate very high for a muxer not effciciently supporting it.\n"
+    "Please consider specifiying a lower framerate, a different muxer or -vsync 2\n";
+
+}  // namespace
+
+void TTranscodeSetup::SetEncodingParameters(TAVOutputStream& AOst, TAVInputStream& AIst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  if (!AOst.enc) AOst.enc = media::ff::avcodec.avcodec_find_encoder(codec.codec_id);
+  switch (codec.codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+      SetAudioEncoding(AOst, AIst);
+      break;
+    case AVMEDIA_TYPE_VIDEO:
+      SetVideoEncoding(AOst, AIst);
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      AOst.encoding_needed = 1;
+      AIst.decoding_needed = 1;
+      // Subtitle encoders want a time base too; their times are microseconds.
+      codec.time_base = kMicroseconds;
+      break;
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
+  }
+}
+
+void TTranscodeSetup::SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AIst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  AVCodecContext& icodec = *AIst.dec_ctx;
+  AOst.reformat_pair = -6;
+  if (!codec.sample_rate) codec.sample_rate = icodec.sample_rate >> icodec.lowres;
+  ChooseSampleRate(&e_, codec, AOst.enc);
+  codec.time_base = AVRational{1, codec.sample_rate};
+  if (!codec.ch_layout.nb_channels) media::ff::avutil.av_channel_layout_copy(&codec.ch_layout, &icodec.ch_layout);
+  // Some decoders (WMA, for one) know only a channel count; encoders want
+  // named channels, so such a layout becomes the count's default one.
+  if (codec.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && codec.ch_layout.nb_channels > 0) {
+    const int channels = codec.ch_layout.nb_channels;
+    media::ff::avutil.av_channel_layout_uninit(&codec.ch_layout);
+    media::ff::avutil.av_channel_layout_default(&codec.ch_layout, channels);
+  }
+  // The FIFO holds samples in the encoder's format, so it is made once the
+  // channels are known.
+  AOst.fifo.reset(
+      media::ff::avutil.av_audio_fifo_alloc(codec.sample_fmt, codec.ch_layout.nb_channels, kFifoInitialSamples));
+  if (!AOst.fifo) throw FFmpegException("av_fifo_alloc fail");
+  AOst.audio_resample = codec.sample_rate != icodec.sample_rate || e_.Faudio_sync_method > 1;
+  // Decoders that can mix down themselves (AC-3, DTS) are asked for the
+  // output's channel count; the others ignore the request.
+  AVChannelLayout requested{};
+  media::ff::avutil.av_channel_layout_default(&requested, codec.ch_layout.nb_channels);
+  media::ff::avutil.av_opt_set_chlayout(&icodec, "downmix", &requested, AV_OPT_SEARCH_CHILDREN);
+  media::ff::avutil.av_channel_layout_uninit(&requested);
+  AOst.encoding_needed = 1;
+  AIst.decoding_needed = 1;
+  AOst.resample_sample_fmt = icodec.sample_fmt;
+  AOst.resample_sample_rate = icodec.sample_rate;
+  AOst.resample_channels = icodec.ch_layout.nb_channels;
+}
+
+void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AIst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  const AVCodecContext& icodec = *AIst.dec_ctx;
+  if (codec.pix_fmt == AV_PIX_FMT_NONE) codec.pix_fmt = icodec.pix_fmt;
+  ChoosePixelFormat(&e_, codec, AOst.enc);
+  if (codec.pix_fmt == AV_PIX_FMT_NONE)
+    throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+  if (!codec.width || !codec.height) {
+    codec.width = icodec.width;
+    codec.height = icodec.height;
+  }
+  AOst.video_resample = codec.width != icodec.width || codec.height != icodec.height || codec.pix_fmt != icodec.pix_fmt;
+  if (AOst.video_resample) codec.bits_per_raw_sample = e_.Fframe_bits_per_raw_sample;
+  AOst.resample_height = icodec.height;
+  AOst.resample_width = icodec.width;
+  AOst.resample_pix_fmt = icodec.pix_fmt;
+  AOst.encoding_needed = 1;
+  AIst.decoding_needed = 1;
+  SetVideoFrameRate(AOst, AIst);
+  e_.FLastErrMsg.clear();
+  if (e_.FEnableFilter) e_.OpenVideoFilters(AIst, AOst);
+  // Forced key-frame times were parsed before the encoder had its time base.
+  if (AOst.forced_kf_time_base.num && av_cmp_q(AOst.forced_kf_time_base, codec.time_base) != 0) {
+    for (int64_t& pts : AOst.forced_kf_pts) {
+      pts = media::ff::avutil.av_rescale_q(pts, AOst.forced_kf_time_base, codec.time_base);
+    }
+    AOst.forced_kf_time_base = codec.time_base;
+  }
+}
+
+void TTranscodeSetup::SetVideoFrameRate(TAVOutputStream& AOst, TAVInputStream& AIst) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  if (!AOst.frame_rate.num) AOst.frame_rate = AIst.st->r_frame_rate.num ? AIst.st->r_frame_rate : kDefaultFrameRate;
+  if (AOst.enc && AOst.enc->supported_framerates && !e_.Fforce_fps) {
+    const int index = media::ff::avutil.av_find_nearest_q_idx(AOst.frame_rate, AOst.enc->supported_framerates);
+    AOst.frame_rate = AOst.enc->supported_framerates[index];
+  }
+  codec.time_base = AVRational{AOst.frame_rate.den, AOst.frame_rate.num};
+  AVFormatContext* oc = e_.Foutput_files[static_cast<size_t>(AOst.file_index)].get();
+  const int sync = e_.Fvideo_sync_method;
+  if (av_q2d(codec.time_base) < kHighFrameRateTimeBase && sync &&
+      (sync == 1 || (sync < 0 && !(oc->oformat->flags & AVFMT_VARIABLE_FPS)))) {
+    media::ff::avutil.av_log(oc, AV_LOG_WARNING, "%s", kHighFrameRateWarning);
+  }
+}
+
+void TTranscodeSetup::OpenTwoPassFile(TAVOutputStream& AOst, int AIndex) {
+  AVCodecContext& codec = *AOst.EncoderContext();
+  if (!AOst.encoding_needed || codec.codec_id == AV_CODEC_ID_H264) return;
+  if (!(codec.flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
+  const std::string& prefix = e_.Fpass_logfilename_prefix;
+  std::string name = (prefix.empty() ? std::string("ffmpeg2pass") : prefix) + "-" + std::to_string(AIndex) + ".log";
+  if (name.size() > kMaxLogFileName) name.resize(kMaxLogFileName);
+  if (codec.flags & AV_CODEC_FLAG_PASS1) {
+    AOst.logfile.reset(std::fopen(name.c_str(), "wb"));
+    if (!AOst.logfile) throw FFmpegException(platform::Format("Cannot write log file %s for pass-1 encoding", name));
+  }
+  if (codec.flags & AV_CODEC_FLAG_PASS2) {
+    media::AvMemPtr<char> stats;
+    size_t size = 0;
+    const int result = media::ReadWholeFile(name, stats, size);
+    if (result == AVERROR(ENOMEM)) {
+      throw FFmpegException(
+          platform::Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding", name));
+    }
+    if (result < 0) {
+      throw FFmpegException(
+          platform::Format("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name));
+    }
+    media::ff::avutil.av_freep(&codec.stats_in);
+    codec.stats_in = stats.release();
+  }
+}
+
+}  // namespace engine
