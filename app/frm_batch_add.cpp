@@ -16,11 +16,9 @@ constexpr int kClientHeight = 271;
 
 }  // namespace
 
-TFrmBatchAdd::TFrmBatchAdd(QWidget* parent) : app::OwnerCentredDialog(parent, app::SystemMenuOnlyFlags()) {
+TFrmBatchAdd::TFrmBatchAdd(QWidget* parent)
+    : app::OwnerCentredDialog(parent, {"FrmBatchAdd", QStringLiteral("Add Files"), kClientWidth, kClientHeight}) {
   using app::MakeCaptioned;
-  setObjectName(QStringLiteral("FrmBatchAdd"));
-  setWindowTitle(QStringLiteral("Add Files"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
 
   labelDirectory = MakeCaptioned<QLabel>(this, "labelDirectory", "Directory", 8, 8, 281, 13);
   RzShellTreeView = app::MakeFolderTree(this, "RzShellTreeView", 8, 27, 386, 150);

@@ -14,11 +14,10 @@ constexpr int kClientHeight = 306;
 
 }  // namespace
 
-TFrmDirectory::TFrmDirectory(QWidget* parent) : app::OwnerCentredDialog(parent, app::SystemMenuOnlyFlags()) {
+TFrmDirectory::TFrmDirectory(QWidget* parent)
+    : app::OwnerCentredDialog(parent,
+                              {"FrmDirectory", QStringLiteral("Choose a directory"), kClientWidth, kClientHeight}) {
   using app::MakeCaptioned;
-  setObjectName(QStringLiteral("FrmDirectory"));
-  setWindowTitle(QStringLiteral("Choose a directory"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
 
   LabelDirectory = MakeCaptioned<QLabel>(this, "LabelDirectory", "Directory", 8, 16, 177, 13);
   RzShellTreeView = app::MakeFolderTree(this, "RzShellTreeView", 8, 35, 385, 228);

@@ -23,11 +23,9 @@ QLabel* MakeWrappedLabel(QWidget* parent, const char* name, const char* caption,
 }  // namespace
 
 TfrmHelpDialog::TfrmHelpDialog(TfrmCommon& common, QWidget* parent)
-    : app::OwnerCentredDialog(parent, app::SystemMenuOnlyFlags()), common_(common) {
+    : app::OwnerCentredDialog(parent, {"frmHelpDialog", QStringLiteral("VaskConverter"), kClientWidth, kClientHeight}),
+      common_(common) {
   using app::MakeCaptioned;
-  setObjectName(QStringLiteral("frmHelpDialog"));
-  setWindowTitle(QStringLiteral("VaskConverter"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
 
   LabelWelcom = MakeWrappedLabel(this, "LabelWelcom",
                                  "Welcome to VaskConverter! VaskConverter converts your videos for your portable "

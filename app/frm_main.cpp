@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <fstream>
 
 #include "app/application.h"
 #include "app/design_geometry.h"
@@ -20,8 +19,8 @@
 #include "app/frm_batch_add.h"
 #include "app/frm_directory.h"
 #include "app/frm_help_dialog.h"
+#include "app/log_file.h"
 #include "app/frm_setting.h"
-#include "platform/exceptions.h"
 #include "settings/common.h"
 
 namespace {
@@ -249,18 +248,10 @@ void TfrmMain::ShowOutputFolder() {
   EditOutputFolder->setText(QString::fromStdString(folder));
 }
 
-void TfrmMain::EmptyLogFile() {
-  const std::string fileName = frmCommon->GetLogFileName();
-  std::ofstream log(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!log) throw platform::Exception("Cannot create file \"" + fileName + "\".");
-}
+void TfrmMain::EmptyLogFile() { logFile_.Empty(frmCommon->GetLogFileName()); }
 
 void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::string& aLogMsg) {
-  const std::string fileName = frmCommon->GetLogFileName();
-  std::ofstream log(fileName, std::ios::out | std::ios::app | std::ios::binary);
-  if (!log) throw platform::Exception("Cannot open file \"" + fileName + "\".");
-  log << aLogMsg << '\n';
-  if (!log.flush()) throw platform::Exception("Cannot write file \"" + fileName + "\".");
+  logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
 }
 
 // Starting and stopping a conversion run belongs to the conversion driver.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_file.h"
 #include "encoder/ff_encoder.h"
 #include "media/ff_decoder.h"
 #include "media/logger.h"
@@ -129,4 +130,5 @@ class TfrmMain : public QMainWindow {
   void ButtonSelectOuputFolderClick();
 
   bool bShown_ = false;
+  app::LogFile logFile_;  // log.txt, open from the first show on
 };

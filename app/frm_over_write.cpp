@@ -14,11 +14,9 @@ constexpr int kClientHeight = 118;
 
 }  // namespace
 
-TfrmOverWrite::TfrmOverWrite(QWidget* parent) : app::OwnerCentredDialog(parent, app::SystemMenuOnlyFlags()) {
+TfrmOverWrite::TfrmOverWrite(QWidget* parent)
+    : app::OwnerCentredDialog(parent, {"frmOverWrite", QStringLiteral("文件已存在"), kClientWidth, kClientHeight}) {
   using app::MakeCaptioned;
-  setObjectName(QStringLiteral("frmOverWrite"));
-  setWindowTitle(QStringLiteral("文件已存在"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
 
   labelDes = MakeCaptioned<QLabel>(this, "labelDes", "文件已存在，是否覆盖？", 0, 24, 353, 17);
   labelDes->setAlignment(Qt::AlignCenter);

@@ -14,11 +14,10 @@ constexpr int kClientHeight = 124;
 }  // namespace
 
 TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
-    : app::OwnerCentredDialog(parent, app::SystemMenuAndMinimiseFlags()), common_(common) {
+    : app::OwnerCentredDialog(parent, {"frmSetting", QStringLiteral("Setting"), kClientWidth, kClientHeight,
+                                       app::SystemMenuAndMinimiseFlags()}),
+      common_(common) {
   using app::MakeCaptioned;
-  setObjectName(QStringLiteral("frmSetting"));
-  setWindowTitle(QStringLiteral("Setting"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
 
   CheckBoxViewDemo =
       MakeCaptioned<QCheckBox>(this, "CheckBoxViewDemo", "Offer the demo when the program starts", 16, 27, 323, 17);

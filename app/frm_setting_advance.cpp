@@ -30,10 +30,8 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int
 }  // namespace
 
 TfrmSettingAdvance::TfrmSettingAdvance(QWidget* parent)
-    : app::OwnerCentredDialog(parent, app::SystemMenuOnlyFlags()) {
-  setObjectName(QStringLiteral("frmSettingAdvance"));
-  setWindowTitle(QStringLiteral("Advanced Settings"));
-  app::FixClientSize(this, kClientWidth, kClientHeight);
+    : app::OwnerCentredDialog(parent,
+                              {"frmSettingAdvance", QStringLiteral("Advanced Settings"), kClientWidth, kClientHeight}) {
   CreateVideoGroup();
   CreateAudioGroup();
   ButtonOK = app::MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 115, 109, 75, 25);

@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "app/design_geometry.h"
+
 namespace app {
 namespace {
 
@@ -15,6 +17,12 @@ QRect OwnerArea(const QWidget* dialog) {
 }  // namespace
 
 OwnerCentredDialog::OwnerCentredDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+OwnerCentredDialog::OwnerCentredDialog(QWidget* parent, const DialogShell& AShell) : QDialog(parent, AShell.flags) {
+  setObjectName(QString::fromLatin1(AShell.objectName));
+  setWindowTitle(AShell.title);
+  FixClientSize(this, AShell.clientWidth, AShell.clientHeight);
+}
 
 void OwnerCentredDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

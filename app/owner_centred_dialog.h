@@ -1,10 +1,28 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QShowEvent;
 
 namespace app {
+
+// Title-bar kinds of the dialogs.
+// A dialog frame with the title bar's close button only.
+Qt::WindowFlags SystemMenuOnlyFlags();
+// A dialog frame with close and minimise buttons.
+Qt::WindowFlags SystemMenuAndMinimiseFlags();
+
+// What a fixed-size dialog is made with: its object name, its built-in title
+// (the language file may replace it), the size of its client area and its
+// title-bar kind.
+struct DialogShell {
+  const char* objectName;
+  QString title;
+  int clientWidth;
+  int clientHeight;
+  Qt::WindowFlags flags = SystemMenuOnlyFlags();
+};
 
 // A dialog that centres itself on the window of its owner (the parent given
 // at construction) every time it is shown; a dialog without an owner centres
@@ -15,15 +33,11 @@ class OwnerCentredDialog : public QDialog {
 
  public:
   explicit OwnerCentredDialog(QWidget* parent, Qt::WindowFlags flags);
+  // A fixed-size dialog: named, titled and sized as AShell says.
+  OwnerCentredDialog(QWidget* parent, const DialogShell& AShell);
 
  protected:
   void showEvent(QShowEvent* event) override;
 };
-
-// Title-bar kinds of the dialogs.
-// A dialog frame with the title bar's close button only.
-Qt::WindowFlags SystemMenuOnlyFlags();
-// A dialog frame with close and minimise buttons.
-Qt::WindowFlags SystemMenuAndMinimiseFlags();
 
 }  // namespace app

@@ -1,8 +1,8 @@
 #pragma once
 
 // TCustomFFmpeg: one transcoding engine, holding one conversion task. It is
-// configured like the command-line transcoder it follows, by named options
-// (SetExtOption), then opens its inputs and outputs and runs.
+// configured by named options (SetExtOption), each applying to the next input
+// or output it opens, then opens its inputs and outputs and runs.
 //
 // The option-visible fields and their defaults are the TEngineOptions base;
 // the engine's own state (files, streams, codec lists, frame hooks, the
@@ -36,7 +36,7 @@
 namespace engine {
 
 class TOptionTable;
-struct TNewInputStreams;  // engine/input_streams.h
+struct TNewInputStreams;  // input/input_streams.h
 
 class TCustomFFmpeg : protected TEngineOptions {
  public:
@@ -55,7 +55,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Does nothing while the media libraries are not loaded.
   void ResetOptions();
 
-  // Applies one named option (engine/option_table.cpp). A refused option
+  // Applies one named option (options/option_table.cpp). A refused option
   // raises FFmpegException, or platform::EConvertError for a number that does
   // not convert; the fields keep what was stored before.
   void SetExtOption(const std::string& AName, const std::string& AValue);
@@ -166,9 +166,8 @@ class TCustomFFmpeg : protected TEngineOptions {
   // thread, then the run thread.
   TFrameHookChain FFirstHook;
 
-  // --- Run, transcode set-up, progress report and clean-up (engine/start_convert.cpp,
-  //     convert_thread.cpp, transcode_setup.cpp, stream_mapping.cpp, codec_setup.cpp,
-  //     encode_setup.cpp, open_codecs.cpp, metadata_setup.cpp, report.cpp, release.cpp) ---
+  // --- Run, transcode set-up, progress report and clean-up (run/start_convert.cpp,
+  //     run/convert_thread.cpp, setup/, run/report.cpp, run/release.cpp) ---
  public:
   // The progress event: the engine, the input file reported (-1 in the final
   // report), frames of the first shown video stream and their rate (-1 when
@@ -294,7 +293,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // The output buffer of Fbit_buffer_size bytes (set-up). Run thread.
   media::AvMemPtr<uint8_t> Fbit_buffer;
 
-  // --- Input files (engine/input_file.cpp, input_context.cpp, input_streams.cpp) ---
+  // --- Input files (input/) ---
  public:
   // Called after an input is opened and before its streams are analysed,
   // with the engine and the input's format context. Owner thread.
@@ -338,8 +337,9 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Resets the input options that opening an input consumes.
   void ResetInputOptions();
 
-  // --- Run control, transcode loop and packet processing (engine/engine_control.cpp,
-  //     transcode_loop.cpp, packet_processing.cpp, stream_copy.cpp, subtitle_out.cpp, drain.cpp) ---
+  // --- Run control, transcode loop and packet processing (run/engine_control.cpp,
+  //     run/transcode_loop.cpp, run/packet_processing.cpp, run/stream_copy.cpp,
+  //     run/subtitle_out.cpp, run/drain.cpp) ---
  public:
   // Asks the run to end. With a worker thread a paused run is let go first,
   // and AWaitForStop waits until the run body has returned (on the main
@@ -418,8 +418,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Pieces of the loop (transcode_loop.cpp).
   int ChooseInputFile(const TRunState& ARun) const;
   bool OutputSizeLimitReached() const;
-  // Steps 7 to 12 of a read packet of input file AFileIndex; false when a
-  // decoding failure skips the progress report.
+  // What happens to a packet read from input file AFileIndex once the loop
+  // has it: pause point, time-stamp offset, scale and corrections, the
+  // recording-time check, decoding and output, and the progress report;
+  // false when a decoding failure skips the progress report.
   bool HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket& APacket);
   void ApplyTimestampOffsetAndScale(AVPacket& APacket, const TAVInputStream& AIst);
   void CorrectDiscontinuity(AVPacket& APacket, const TAVInputStream& AIst);
@@ -480,8 +482,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // engine, so tasks never share it. Run thread.
   std::vector<uint8_t> FSubtitleOut;
 
-  // --- Video output path and filter graph (engine/video_out.cpp, video_encode.cpp,
-  //     video_stats.cpp, video_hooks.cpp, post_hooks.cpp, video_filters.cpp, deinterlacer.cpp) ---
+  // --- Video output path, filter graph and hooks (video/, hooks/) ---
  public:
   // The hooks are bound before the task starts (owner thread) and called on
   // the run's thread; a video hook that asks to stop, or whose bitmap cannot
@@ -613,7 +614,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool PreviewDue();
   bool PreviewBitmapOf(const AVFrame& APicture, const AVCodecContext& AEnc, bool ABitmapReady);
 
-  // --- Audio output path (engine/audio_out.cpp, audio_out_converters.cpp, audio_encode.cpp) ---
+  // --- Audio output path (audio/) ---
  protected:
   // Turns one chunk of decoded audio of AIst (ADecoded: a decoder's frame,
   // any sample format, planar or packed) into packets of the encoded audio
@@ -670,8 +671,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   int32_t Faudio_frame_capacity = 0;  // samples per channel Faudio_frame has room for
   media::PacketPtr Faudio_pkt;         // receives the encoder's packets
 
-  // --- Output files and streams (engine/output_file.cpp, output_streams.cpp,
-  //     video_stream.cpp, join.cpp, write_frame.cpp) ---
+  // --- Output files and streams (output/) ---
  public:
   // Creates output file AFileName (UTF-8 path or URL): the muxer forced by
   // option f or chosen from the name, one stream of each kind that the

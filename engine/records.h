@@ -142,7 +142,7 @@ struct TAVOutputStream {
   int32_t show_fps = 0;  // may provide the frame counter of the report
   TCodedFrameInfo coded_frame;  // the encoder's last packet (video); run thread
 
-  // --- Set when the stream is created (engine/output_streams.cpp, join.cpp) ---
+  // --- Set when the stream is created (output/output_streams.cpp, output/join.cpp) ---
   // 1 when the stream is copied from its input instead of encoded (the mark
   // the media library's stream no longer carries). A copied stream has no
   // encoder: its enc_ctx is a context without codec that only carries the
@@ -164,7 +164,7 @@ struct TAVOutputStream {
   // The stream's encoder context: its own, or its join origin's.
   AVCodecContext* EncoderContext() const { return join_origin ? join_origin->enc_ctx.get() : enc_ctx.get(); }
 
-  // --- Kept by the loop (engine/stream_copy.cpp, subtitle_out.cpp, drain.cpp) ---
+  // --- Kept by the loop (run/stream_copy.cpp, run/subtitle_out.cpp, run/drain.cpp) ---
   // The end of what stream copy or subtitle output has written: the largest
   // pts (dts when a packet has none) + duration of the packets written, in
   // the time base of st; AV_NOPTS_VALUE before the first. In join mode the

@@ -1,7 +1,7 @@
 // The audio output path: one chunk of decoded audio of an input stream
 // becomes encoded packets of one output stream. This file holds the flow of a
 // chunk, the sizing of the work buffers and the synchronisation with the
-// input clock; the resampler and converter are in audio_out_converters.cpp,
+// input clock; the resampler and converter are in audio_resample.cpp,
 // the encoding in audio_encode.cpp.
 
 #include <algorithm>

@@ -60,7 +60,7 @@ class TOptionTable {
   static void Codec(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void NewStream(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
 
-  // Video and audio values (option_values.cpp).
+  // Video and audio values (value_options.cpp).
   static void BitRate(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void FrameRate(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void FrameSize(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
@@ -77,11 +77,11 @@ class TOptionTable {
   static void Matrix(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void VStats(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
 
-  // Filters and hooks (option_filters.cpp).
+  // Filters and hooks (filter_options.cpp).
   static void BitstreamFilter(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void VideoHook(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
 
-  // Maps and other structured values (option_table_maps.cpp).
+  // Maps and other structured values (map_options.cpp).
   static void Map(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void MapMetaDataDeprecated(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);
   static void MapMetadata(TCustomFFmpeg& AEngine, const std::string& AName, const std::string& AValue);

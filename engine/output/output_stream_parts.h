@@ -1,7 +1,7 @@
 #pragma once
 
 // Small steps shared by the routines that create output streams (internal to
-// the engine; engine/output_streams.cpp).
+// the engine; output_streams.cpp).
 
 #include <string>
 

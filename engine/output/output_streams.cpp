@@ -1,6 +1,6 @@
 // Creating the streams of an output file: the record of a new stream, the
 // steps all kinds share, and the audio, subtitle and data streams (the video
-// stream is in video_stream.cpp).
+// stream is in output_video_stream.cpp).
 
 #include <memory>
 #include <new>
