@@ -7,15 +7,20 @@
 #include "media/error_text.h"
 #include "platform/format.h"
 
+// The last picture stays in FFrame until another one is decoded.
 int TFFDecoder::ReceivePicture(media::TStreamDecoder& ADecoder) {
-  if (FPendingFrame) {
-    media::ff::avutil.av_frame_unref(FFrame.get());
-    media::ff::avutil.av_frame_move_ref(FFrame.get(), FPendingFrame.get());
-    FPendingFrame.reset();
-    return 0;
+  if (!FPendingFrame) {
+    media::FramePtr next = media::MakeFrame();
+    if (!next) return AVERROR(ENOMEM);
+    const int result =
+        ADecoder.ReceiveFrame(next.get(), [this](int AIndex, AVPacket* APacket) { return ReadPacket(AIndex, APacket); });
+    if (result < 0) return result;
+    FPendingFrame = std::move(next);
   }
   media::ff::avutil.av_frame_unref(FFrame.get());
-  return ADecoder.ReceiveFrame(FFrame.get(), [this](int AIndex, AVPacket* APacket) { return ReadPacket(AIndex, APacket); });
+  media::ff::avutil.av_frame_move_ref(FFrame.get(), FPendingFrame.get());
+  FPendingFrame.reset();
+  return 0;
 }
 
 void TFFDecoder::TakePicture(const media::TStreamDecoder& ADecoder) {
