@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "media/ffmpeg_ptr.h"
 #include "media/stream_info.h"

@@ -54,7 +54,8 @@ class TFFDecoder : public TCustomDecoder {
   // The picture just before the last decoded one; the next Decode gives that
   // one again.
   bool DecodePreviousFrame(int AStreamIndex = -1);
-  // The key frame before the last decoded picture.
+  // The key frame before the last decoded picture; the next Decode gives the
+  // picture after it.
   bool DecodePreviousKeyFrame(int AStreamIndex = -1);
   // Moves to APTS microseconds from the start of the file, in the stream the
   // probe seeks in (AVSEEK_FLAG_BACKWARD: to the key frame at or before it).
@@ -106,6 +107,7 @@ class TFFDecoder : public TCustomDecoder {
   int ReceivePicture(media::TStreamDecoder& ADecoder);
   void TakePicture(const media::TStreamDecoder& ADecoder);
   bool DecodeBefore(int AStreamIndex, bool AKeyFrame);
+  bool DecodeKeyFrameAt(media::TStreamDecoder& ADecoder, media::FramePtr AKeyFrame);
   bool SeekStream(const media::TStreamDecoder& ADecoder, int64_t APTS);
   void FlushDecoders();
   bool ConvertAudio(const AVFrame* AFrame);

@@ -98,14 +98,39 @@ bool TFFDecoder::DecodeBefore(int AStreamIndex, bool AKeyFrame) {
       }
     }
     if (haveFound) {
+      if (AKeyFrame) return DecodeKeyFrameAt(*decoder, std::move(found));
       media::ff::avutil.av_frame_move_ref(FFrame.get(), found.get());
       if (next->buf[0]) FPendingFrame = std::move(next);
       TakePicture(*decoder);
       return true;
     }
+    if (current - back <= first) {
+      // Nothing before it: the picture reached again stays the last one.
+      if (next->buf[0]) media::ff::avutil.av_frame_move_ref(FFrame.get(), next.get());
+      return false;
+    }
     media::ff::avutil.av_frame_unref(next.get());
-    if (current - back <= first) return false;
   }
+}
+
+// Decodes the key frame AKeyFrame once more, straight after seeking to it,
+// so that the next Decode continues with the picture after it. When the
+// demuxer does not land on it, AKeyFrame is shown and the next Decode gives
+// the picture the search reached.
+bool TFFDecoder::DecodeKeyFrameAt(media::TStreamDecoder& ADecoder, media::FramePtr AKeyFrame) {
+  const int64_t pts = AKeyFrame->best_effort_timestamp;
+  if (SeekStream(ADecoder, pts) && ReceivePicture(ADecoder) == 0 && FFrame->best_effort_timestamp == pts) {
+    TakePicture(ADecoder);
+    return true;
+  }
+  if (FFrame->buf[0]) {
+    FPendingFrame = media::MakeFrame();
+    if (FPendingFrame) media::ff::avutil.av_frame_move_ref(FPendingFrame.get(), FFrame.get());
+  }
+  media::ff::avutil.av_frame_unref(FFrame.get());
+  media::ff::avutil.av_frame_move_ref(FFrame.get(), AKeyFrame.get());
+  TakePicture(ADecoder);
+  return true;
 }
 
 bool TFFDecoder::CopyToBitmap() {

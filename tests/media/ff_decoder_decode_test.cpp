@@ -102,6 +102,10 @@ TEST_F(DecodeTest, KeyFramesForwardAndBack) {
   ASSERT_TRUE(probe_.DecodePreviousKeyFrame());
   EXPECT_EQ(probe_.Position(), 0);
   EXPECT_FALSE(probe_.DecodePreviousKeyFrame());  // nothing before the first
+  EXPECT_EQ(probe_.Position(), 0);
+  EXPECT_TRUE(probe_.CopyToBitmap());
+  ASSERT_TRUE(probe_.Decode());  // the picture after the first, as before the attempt
+  EXPECT_EQ(probe_.Position(), 80 * kMs);
 }
 
 // One step back from the picture after a flash shows the flash again, and
