@@ -1,6 +1,8 @@
 // Opening, attaching and closing the probe's input, and the counters read
 // from it.
 
+#include <algorithm>
+
 #include "media/custom_decoder.h"
 #include "media/error_text.h"
 #include "media/file_utils.h"
