@@ -55,7 +55,8 @@ inline constexpr TLibraries AllLibraries{avCodec, avDevice, avFilter,   avFormat
 // The set the encoder component loads: everything.
 inline constexpr TLibraries EncoderLibraries = AllLibraries;
 
-// The set the probe loads: demultiplexing, decoding and scaling.
-inline constexpr TLibraries DecoderLibraries{avCodec, avFormat, avUtil, swScale, myUtil};
+// The set the probe loads: demultiplexing, decoding, scaling, and audio
+// resampling for the sound it decodes.
+inline constexpr TLibraries DecoderLibraries{avCodec, avFormat, avUtil, swScale, swResample, myUtil};
 
 }  // namespace media

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/format.h"
+#include "platform/str_convert.h"
 
 namespace media {
 namespace {
@@ -69,6 +70,15 @@ std::string CodecNameText(const AVCodecContext& AContext, bool AEncoder) {
   if (AContext.codec_id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
   if (AContext.codec && AContext.codec->name && *AContext.codec->name) return AContext.codec->name;
   return CodecTagText(AContext.codec_tag);
+}
+
+std::string DecoderNameText(const AVCodecParameters& ACodec) {
+  if (const AVCodec* codec = ff::avcodec.avcodec_find_decoder(ACodec.codec_id)) {
+    const std::string longName = codec->long_name ? platform::Trim(codec->long_name) : std::string();
+    return longName.empty() ? std::string(codec->name) : platform::Format("%s(%s)", codec->name, longName);
+  }
+  if (ACodec.codec_id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
+  return CodecTagText(ACodec.codec_tag);
 }
 
 }  // namespace media

@@ -27,4 +27,11 @@ std::string PictureTypeName(int APictureType);
 // the codec tag as four characters and hexadecimal. Needs avcodec loaded.
 std::string CodecNameText(const AVCodecContext& AContext, bool AEncoder);
 
+// The decoder name text of a stream's codec: "name(long name)" of its
+// decoder (only the name when the long name is blank); without a decoder
+// "mpeg2ts", or the codec tag as four characters and hexadecimal
+// ("XVID / 0x44495658"), or the tag in hexadecimal alone when a character is
+// not printable. Needs avcodec loaded.
+std::string DecoderNameText(const AVCodecParameters& ACodec);
+
 }  // namespace media

@@ -217,7 +217,7 @@ TEST_F(LoaderTest, SecondLoadLoadsNoModuleButRepeatsTheHooks) {
 
   // Take the log callback away; a module load would now fail.
   ff::avutil.av_log_set_callback(ff::avutil.av_log_default_callback);
-  for (TLibrary lib : {avCodec, avFormat, avUtil, swScale, myUtil}) loader_.SetLibraryName(lib, "libvask-missing.so.1");
+  for (TLibrary lib : {avCodec, avFormat, avUtil, swScale, swResample, myUtil}) loader_.SetLibraryName(lib, "libvask-missing.so.1");
   ASSERT_TRUE(loader_.Load(DecoderLibraries)) << loader_.LastErrMsg();
 
   const int handle = std::stoi(created[1]);

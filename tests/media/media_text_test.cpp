@@ -84,5 +84,30 @@ TEST_F(CodecNameTextTest, NamesTheEncoderOrDecoderElseTheContextOrItsTag) {
   EXPECT_EQ(CodecNameText(*amr, true), "amrnb");
 }
 
+TEST_F(CodecNameTextTest, DecoderNameOfAStreamNamesItsDecoderElseItsTag) {
+  const struct {
+    AVCodecID id;
+    unsigned tag;
+    const char* text;
+  } kCases[] = {
+      {AV_CODEC_ID_H264, 0, "h264(H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)"},
+      {AV_CODEC_ID_SUBRIP, 0, "srt(SubRip subtitle)"},  // the first of its decoders
+      {AV_CODEC_ID_MPEG2TS, MKTAG('X', 'V', 'I', 'D'), "mpeg2ts"},
+      {AV_CODEC_ID_NONE, MKTAG('X', 'V', 'I', 'D'), "XVID / 0x44495658"},
+      {AV_CODEC_ID_NONE, MKTAG(' ', '~', 'a', 'b'), " ~ab / 0x62617E20"},
+      {AV_CODEC_ID_NONE, 0x0001, "0x0001"},
+      {AV_CODEC_ID_NONE, MKTAG('a', 'b', 'c', 0x7F), "0x7f636261"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    AVCodecParameters* parameters = ff::avcodec.avcodec_parameters_alloc();
+    ASSERT_NE(parameters, nullptr);
+    parameters->codec_id = c.id;
+    parameters->codec_tag = c.tag;
+    EXPECT_EQ(DecoderNameText(*parameters), c.text);
+    ff::avcodec.avcodec_parameters_free(&parameters);
+  }
+}
+
 }  // namespace
 }  // namespace media
