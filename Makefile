@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test stress stress-address stress-thread bench clean
 
 all: build
 
@@ -28,7 +28,24 @@ run: build
 	$(BUILD_DIR)/bin/vaskconverter
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+
+# The long stress runs (200 rounds of starting and stopping tasks).
+stress: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -L stress
+
+# The encoder tests, stress rounds included (ROUNDS, default 200), under
+# AddressSanitizer (make stress-address) or ThreadSanitizer (make stress-thread),
+# each in a build folder of its own.
+ROUNDS ?= 200
+stress-address stress-thread: stress-%: deps
+	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
+	    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$*" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$*"
+	cmake --build build-$* -j $(JOBS) --target encoder_tests
+	cd build-$* && VASK_STRESS_ROUNDS=$(ROUNDS) TSAN_OPTIONS="suppressions=$(CURDIR)/tests/encoder/tsan.supp" \
+	    ./tests/encoder_tests
 
 clean:
 	rm -rf $(BUILD_DIR)

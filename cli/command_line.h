@@ -6,9 +6,9 @@
 //                     [[--opt name=value ...] -i INPUT ...]
 //                     [--opt name=value ...] [--join] -o OUTPUT [...]
 //
-// Raw mode drives one engine directly: the steps run in command-line order,
-// so every --opt applies to the next -i or -o, as the engine's options apply
-// to the next input or output it opens. --join makes the next output a join
+// Raw mode converts one task: the steps run in command-line order, so every
+// --opt applies to the next -i or -o, as the engine's options apply to the
+// next input or output it opens. --join makes the next output a join
 // of all inputs.
 
 #include <string>

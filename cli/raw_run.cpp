@@ -10,13 +10,16 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "engine/custom_ffmpeg.h"
+#include "encoder/ff_encoder.h"
+#include "encoder/option_text.h"
 #include "media/library_id.h"
 #include "media/loader.h"
 #include "media/logger.h"
 #include "media/media_text.h"
-#include "platform/event.h"
+#include "platform/dispatch.h"
+#include "platform/str_convert.h"
 
 namespace cli {
 
@@ -44,59 +47,97 @@ void PrintProgress(int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS, float
   std::fflush(stdout);
 }
 
-// Applies the steps in order; false (with the exit code in AExitCode) when one fails.
-bool ApplySteps(const TCliCommand& ACommand, engine::TCustomFFmpeg& AEngine, int& AExitCode) {
-  for (const TCliStep& step : ACommand.Steps) {
-    try {
-      switch (step.Kind) {
-        case TCliStep::TKind::Option:
-          AEngine.SetExtOption(step.Name, step.Value);
-          break;
-        case TCliStep::TKind::Input:
-          if (!AEngine.OpenInputFile(step.Value)) {
-            std::fprintf(stderr, "error: %s\n", AEngine.LastErrMsg().c_str());
-            AExitCode = kExitFailed;
-            return false;
-          }
-          break;
-        case TCliStep::TKind::Output:
-          if (AEngine.OpenOutputFile(step.Value, step.Join) < 0) {
-            std::fprintf(stderr, "error: %s\n", AEngine.LastErrMsg().c_str());
-            AExitCode = kExitFailed;
-            return false;
-          }
-          if (step.Join) AEngine.SetupJoin();
-          break;
-      }
-    } catch (const std::exception& e) {
-      // A refused option is the command line's fault; anything else the conversion's.
-      const bool option = step.Kind == TCliStep::TKind::Option;
-      std::fprintf(stderr, option ? "error: option \"%s\": %s\n" : "error: %s%s\n", option ? step.Name.c_str() : "",
-                   e.what());
-      AExitCode = option ? kExitUsage : kExitFailed;
-      return false;
+// The engine options that an output record always assigns from its own
+// fields: taken from the option text into the record, so that they keep the
+// value the command line gave.
+void TakeAssignedFields(encoder::TOutputOptions& AOptions) {
+  std::string rest;
+  for (const auto& [name, value] : encoder::ParseOptionText(AOptions.ExtOptions)) {
+    if (name == "async") {
+      AOptions.AudioSyncMethod = platform::StrToInt(value);
+    } else if (name == "vsync") {
+      AOptions.VideoSyncMethod = platform::StrToInt(value);
+    } else if (name == "alang") {
+      AOptions.AudioLanguage = value;
+    } else if (name == "vlang") {
+      AOptions.VideoLanguage = value;
+    } else if (name == "slang") {
+      AOptions.SubtitleLanguage = value;
+    } else if (name == "isync") {
+      AOptions.InputSync = true;
+    } else {
+      rest += name + "=" + value + "\n";
     }
+  }
+  AOptions.ExtOptions = rest;
+}
+
+// One file of the command line given to the component; false (with the
+// exit code in AExitCode) when it is refused.
+bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std::string& AText, int& AExitCode) {
+  bool added = false;
+  try {
+    if (AStep.Kind == TCliStep::TKind::Input) {
+      added = AEncoder.TasksCount() == 0 ? AEncoder.AddTask(AStep.Value, AText) >= 0
+                                         : AEncoder.AddInputFile(0, AStep.Value, AText);
+    } else {
+      encoder::TOutputOptions options = encoder::OutputOptionsFromText(AText);
+      TakeAssignedFields(options);
+      options.Join = AStep.Join;
+      added = AEncoder.SetOutputFile(0, AStep.Value, &options);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "error: option: %s\n", e.what());
+    AExitCode = kExitUsage;
+    return false;
+  }
+  if (added) return true;
+  const bool option = AEncoder.LastErrWasOption();
+  std::fprintf(stderr, option ? "error: option: %s\n" : "error: %s\n", AEncoder.LastErrMsg().c_str());
+  AExitCode = option ? kExitUsage : kExitFailed;
+  return false;
+}
+
+// Hands the steps to the component in order: the options before a file
+// become that file's option text.
+bool AddFiles(const TCliCommand& ACommand, encoder::TCustomEncoder& AEncoder, int& AExitCode) {
+  std::string text;
+  for (const TCliStep& step : ACommand.Steps) {
+    if (step.Kind == TCliStep::TKind::Option) {
+      text += step.Name + "=" + step.Value + "\n";
+      continue;
+    }
+    if (!AddFile(AEncoder, step, text, AExitCode)) return false;
+    text.clear();
   }
   return true;
 }
 
-// Runs the configured engine on its worker thread until it has ended; an
-// interrupt signal asks it to stop.
-void Convert(engine::TCustomFFmpeg& AEngine) {
-  platform::Event ended;
-  AEngine.SetOnTerminate([&ended](engine::TCustomFFmpeg*) { ended.Set(); });
+// Runs the task on its worker thread until the run has ended, serving the
+// events on this thread; an interrupt signal asks it to stop.
+bool Convert(encoder::TCustomEncoder& AEncoder) {
+  bool ended = false;
+  encoder::TTerminateInfo result;
+  AEncoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex == 0) result = AInfo;
+    if (AInfo.TaskIndex == -1) ended = true;
+  };
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  AEngine.StartConvert(true);
+  AEncoder.Start(1);
   bool stopping = false;
-  while (!ended.WaitFor(std::chrono::milliseconds(50))) {
+  while (!ended) {
+    platform::CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (GInterrupted && !stopping) {
       stopping = true;
-      AEngine.Stop(false);
+      AEncoder.Stop(false);
     }
   }
-  // The worker may still be leaving its run body.
-  AEngine.Stop(true);
+  if (result.Finished) return true;
+  const std::string message = result.Exception ? result.ExceptionMsg : "the conversion was stopped";
+  std::fprintf(stderr, "error: %s\n", message.c_str());
+  return false;
 }
 
 }  // namespace
@@ -121,22 +162,19 @@ int RunRaw(const TCliCommand& ACommand) {
   }
   logger.SetLogLevel(logger.LogLevel());
 
-  const int capacity = std::clamp(ACommand.InputCount + ACommand.OutputCount, 1, engine::TCustomFFmpeg::kMaxFilesLimit);
-  auto engine = std::make_unique<engine::TCustomFFmpeg>(capacity);
-  engine->SetOnProgress([](engine::TCustomFFmpeg*, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS, float,
-                           float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration, int64_t ATotalDuration) {
-    PrintProgress(AFileIndex, AFrameNumber, AFPS, ABitRate, ACurrentSize, ACurrentDuration, ATotalDuration);
-  });
+  encoder::TCustomEncoder encoder;
+  encoder.SetCustomMaxFiles(
+      std::clamp(std::max(ACommand.InputCount, ACommand.OutputCount), 1, engine::TCustomFFmpeg::kMaxFilesLimit));
+  encoder.OnProgress = [](encoder::TCustomEncoder*, encoder::PProgressInfo AInfo) {
+    PrintProgress(AInfo->FileIndex, AInfo->FrameNumber, AInfo->FPS, AInfo->BitRate, AInfo->CurrentSize,
+                  AInfo->CurrentDuration, AInfo->TotalDuration);
+  };
   int exitCode = kExitSuccess;
-  if (!ApplySteps(ACommand, *engine, exitCode)) {
+  if (!AddFiles(ACommand, encoder, exitCode)) {
     if (exitCode == kExitUsage) std::fputs(UsageText(), stderr);
     return exitCode;
   }
-  Convert(*engine);
-  if (engine->Finished()) return kExitSuccess;
-  const std::string message = engine->FatalException() ? engine->FatalMessage() : "the conversion was stopped";
-  std::fprintf(stderr, "error: %s\n", message.c_str());
-  return kExitFailed;
+  return Convert(encoder) ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace cli

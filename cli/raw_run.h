@@ -1,9 +1,10 @@
 #pragma once
 
-// Raw mode of vaskconverter-cli: one engine, configured step by step from
-// the command line, converting on its worker thread while this thread waits
-// (an interrupt signal stops the conversion, which still finishes its
-// outputs).
+// Raw mode of vaskconverter-cli: one task of the encoder component, each
+// input and output added with the options before it as its option text,
+// converting on its worker thread while this thread serves the component's
+// events (an interrupt signal stops the conversion, which still finishes
+// its outputs).
 
 #include "cli/command_line.h"
 

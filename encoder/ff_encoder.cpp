@@ -1,6 +1,47 @@
+// The encoder component's task list: making tasks with their inputs and
+// outputs, and the media libraries.
+
 #include "encoder/ff_encoder.h"
 
+#include <thread>
+
+#include "media/host_stream_io.h"
 #include "media/loader.h"
+#include "platform/dispatch.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+
+namespace encoder {
+
+TCustomEncoder::TCustomEncoder() : FDecoder(std::make_unique<TFFDecoder>()) {}
+
+TCustomEncoder::~TCustomEncoder() {
+  // No event reaches the host during the teardown, and no further task starts.
+  for (auto* event : {&OnVideoInputHook, &OnVideoOutputHook}) *event = nullptr;
+  for (auto* event : {&OnFrameInputHook, &OnFrameOutputHook}) *event = nullptr;
+  OnAudioHook = nullptr;
+  OnPreviewBitmap = nullptr;
+  OnProgress = nullptr;
+  OnTerminate = nullptr;
+  {
+    std::lock_guard guard(FTerminateLock);
+    FPendingTasks = 0;
+  }
+  // A worker inside an event finishes it first.
+  { std::lock_guard guard(FAudioHookLock); }
+  { std::lock_guard guard(FPreviewLock); }
+  { std::lock_guard guard(FProgressLock); }
+  { std::lock_guard guard(FTerminateLock); }
+  { std::lock_guard guard(FVideoHookLock); }
+  { std::lock_guard guard(FFrameHookLock); }
+  { std::lock_guard guard(FFindStreamLock); }
+  FFFmpegList.Clear();
+  // Termination threads refer to this component until they end.
+  while (FTerminationThreads.load() > 0) {
+    platform::CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 bool TCustomEncoder::AVLibLoaded() const { return media::FFLoaderInstance().Loaded(media::EncoderLibraries); }
 
@@ -9,3 +50,213 @@ bool TCustomEncoder::LoadAVLib(const std::string& APath) {
 }
 
 void TCustomEncoder::UnloadAVLib() { media::FFLoaderInstance().Unload(media::EncoderLibraries); }
+
+void TCustomEncoder::CheckWorking(const char* AOperation) const {
+  if (FWorking.load()) throw platform::Exception(platform::Format("Cannot %s while working.", AOperation));
+}
+
+bool TCustomEncoder::ApplyRecord(const std::function<void()>& AApply) {
+  FLastErrWasOption = false;
+  try {
+    AApply();
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    FLastErrWasOption = true;
+    return false;
+  }
+}
+
+std::unique_ptr<TFFmpeg> TCustomEncoder::NewTask() {
+  auto task = std::make_unique<TFFmpeg>(FCustomMaxFiles, this);
+  task->SetHaltOnInvalidOption(FHaltOnInvalidOption);
+  return task;
+}
+
+int TCustomEncoder::AddTask(const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddTask");
+  std::unique_ptr<TFFmpeg> task;
+  try {
+    task = NewTask();
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return -1;
+  }
+  return OpenFirstInput(std::move(task), AFileName, AOptions);
+}
+
+int TCustomEncoder::OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::string& AFileName,
+                                   PInputOptions AOptions) {
+  FLastErrWasOption = false;
+  try {
+    TFFmpeg& task = *ATask;
+    task.SetVerbose(FVerbose);
+    engine::TPostHooks hooks;
+    if (FPreview.load()) hooks.Include(engine::phPreview);
+    if (FPreviewBitmap.load()) hooks.Include(engine::phBitmap);
+    task.SetPostHooks(hooks);
+    task.SetOnBeforeFindStreamInfo(
+        [this](engine::TCustomFFmpeg& ASender, AVFormatContext* AContext) {
+          DoBeforeFindStreamInfo(static_cast<TFFmpeg&>(ASender), AContext);
+        });
+    task.SetOnPreviewBitmap([this](engine::TCustomFFmpeg* ASender, const platform::Bitmap& ABitmap, int32_t AFrame,
+                                   int64_t APTS) { DoPreviewBitmap(*static_cast<TFFmpeg*>(ASender), ABitmap, AFrame, APTS); });
+    if (AOptions) {
+      if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
+      task.SetInputOptions(0, *AOptions);
+      if (!ApplyRecord([&] { task.ApplyInputRecord(*AOptions); })) return -1;
+    }
+    task.SetReadTimeout(FReadTimeout);
+    if (!task.OpenInputFile(AFileName)) {
+      FLastErrMsg = task.LastErrMsg();
+      return -1;
+    }
+    task.AttachDecoder(0);
+    task.SetOnProgress([this](engine::TCustomFFmpeg* ASender, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS,
+                              float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
+                              int64_t ATotalDuration) {
+      DoProgress(*static_cast<TFFmpeg*>(ASender), AFileIndex, AFrameNumber, AFPS, AQuality, ABitRate, ACurrentSize,
+                 ACurrentDuration, ATotalDuration);
+    });
+    task.SetOnTerminate([this](engine::TCustomFFmpeg* ASender) { DoTerminate(*static_cast<TFFmpeg*>(ASender)); });
+    return FFFmpegList.Add(std::move(ATask));
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return -1;
+  }
+}
+
+int TCustomEncoder::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
+  TInputOptions options = InputOptionsFromText(AExtOptions);
+  return AddTask(AFileName, &options);
+}
+
+int TCustomEncoder::AddTask(platform::TStream& AStream, const std::string& APrivateData, PInputOptions AOptions) {
+  CheckWorking("AddTask");
+  std::unique_ptr<TFFmpeg> task;
+  try {
+    task = NewTask();
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return -1;
+  }
+  task->UseHostStream(AStream);
+  return OpenFirstInput(std::move(task), media::HostStreamName(AStream, APrivateData), AOptions);
+}
+
+bool TCustomEncoder::AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddInputFile");
+  FLastErrWasOption = false;
+  TFFmpeg& task = FFFmpegList.Item(ATaskIndex);
+  const int slot = task.InputFileCount();
+  if (slot >= task.MaxFiles()) {
+    FLastErrMsg = platform::Format("max input files %d reached", task.MaxFiles());
+    return false;
+  }
+  try {
+    task.SetHaltOnInvalidOption(FHaltOnInvalidOption);
+    if (AOptions) {
+      if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
+      task.SetInputOptions(slot, *AOptions);
+      if (!ApplyRecord([&] { task.ApplyInputRecord(*AOptions); })) return false;
+    } else {
+      task.ResetInputOptions(slot);
+    }
+    task.SetReadTimeout(FReadTimeout);
+    if (!task.OpenInputFile(AFileName)) {
+      task.ResetInputOptions(slot);
+      FLastErrMsg = task.LastErrMsg();
+      return false;
+    }
+    task.AttachDecoder(slot);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return false;
+  }
+}
+
+bool TCustomEncoder::AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions) {
+  TInputOptions options = InputOptionsFromText(AExtOptions);
+  return AddInputFile(ATaskIndex, AFileName, &options);
+}
+
+bool TCustomEncoder::SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions) {
+  CheckWorking("SetOutputFile");
+  FLastErrWasOption = false;
+  TFFmpeg& task = FFFmpegList.Item(ATaskIndex);
+  if (task.OutputFileCount() >= task.MaxFiles()) {
+    FLastErrMsg = platform::Format("max output files %d reached", task.MaxFiles());
+    return false;
+  }
+  task.SetHaltOnInvalidOption(FHaltOnInvalidOption);
+  try {
+    return OpenOutput(task, AFileName, AOptions);
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return false;
+  }
+}
+
+bool TCustomEncoder::OpenOutput(TFFmpeg& ATask, const std::string& AFileName, POutputOptions AOptions) {
+  const int slot = ATask.OutputFileCount();
+  TCodecList codecs;
+  bool join = false;
+  if (AOptions) {
+    if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
+    ATask.SetOutputOptions(slot, *AOptions);
+    if (!ApplyRecord([&] { codecs = ATask.ApplyOutputRecord(*AOptions); })) return false;
+    join = AOptions->Join;
+  } else {
+    ATask.ResetOutputOptions(slot);
+  }
+  ATask.SetReadTimeout(FReadTimeout);
+  if (ATask.OpenOutputFile(AFileName, join) < 0) {
+    FLastErrMsg = ATask.LastErrMsg();
+    ATask.ResetOutputOptions(slot);
+    return false;
+  }
+  if (AOptions) {
+    ATask.ApplyStreamLines(*AOptions, codecs);
+    if (join) ATask.SetupJoin();
+  }
+  return true;
+}
+
+bool TCustomEncoder::SetOutputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions) {
+  TOutputOptions options = OutputOptionsFromText(AExtOptions);
+  return SetOutputFile(ATaskIndex, AFileName, &options);
+}
+
+bool TCustomEncoder::SetOutputStream(int ATaskIndex, platform::TStream& AStream, const std::string& APrivateData,
+                                     POutputOptions AOptions) {
+  CheckWorking("SetOutputFile");
+  FFFmpegList.Item(ATaskIndex).UseHostStream(AStream);
+  return SetOutputFile(ATaskIndex, media::HostStreamName(AStream, APrivateData), AOptions);
+}
+
+void TCustomEncoder::ClearTasks() {
+  if (FWorking.load() && !FTerminated.load()) throw platform::Exception("Cannot ClearTasks while working.");
+  FFFmpegList.Clear();
+  FLastErrMsg.clear();
+  std::lock_guard guard(FTerminateLock);
+  FCompleteTasks = 0;
+  FCurrentTask = -1;
+  FPendingTasks = 0;
+  FTerminated.store(false);
+  FThreadMode = false;
+  FWorking.store(false);
+  FPaused = false;
+}
+
+void TCustomEncoder::Exchange(int ATaskIndex1, int ATaskIndex2) {
+  CheckWorking("Exchange");
+  FFFmpegList.Exchange(ATaskIndex1, ATaskIndex2);
+}
+
+void TCustomEncoder::RemoveTask(int ATaskIndex) {
+  CheckWorking("RemoveTask");
+  FFFmpegList.Delete(ATaskIndex);
+}
+
+}  // namespace encoder

@@ -21,14 +21,17 @@ struct PacketDeleter {
   void operator()(AVPacket* p) const { ff::avcodec.av_packet_free(&p); }
 };
 // An input context opened with avformat_open_input.
+// (host_stream_io.cpp: also frees an I/O context over a host's stream.)
+void CloseInputContext(AVFormatContext* AContext);
+void CloseAVIO(AVIOContext** APb);
 struct InputFormatContextDeleter {
-  void operator()(AVFormatContext* p) const { ff::avformat.avformat_close_input(&p); }
+  void operator()(AVFormatContext* p) const { CloseInputContext(p); }
 };
 // An output (or never-opened) context: its I/O is closed when the muxer
 // opened one, then the context is freed.
 struct OutputFormatContextDeleter {
   void operator()(AVFormatContext* p) const {
-    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE) && p->pb) ff::avformat.avio_closep(&p->pb);
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE) && p->pb) CloseAVIO(&p->pb);
     ff::avformat.avformat_free_context(p);
   }
 };

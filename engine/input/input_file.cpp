@@ -2,6 +2,7 @@
 // to the start time and adds the file and its streams to the input tables.
 
 #include "engine/custom_ffmpeg.h"
+#include "media/host_stream_io.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_streams.h"
 #include "engine/output/open_file_registry.h"
@@ -68,6 +69,11 @@ media::InputFormatContextPtr TCustomFFmpeg::OpenAndAnalyseInput(const std::strin
     return result;
   };
 
+  // A host's stream object is read through an I/O context of our own.
+  if (media::IsHostStreamName(AFileName)) {
+    AContext->pb = media::OpenHostStreamIO(AFileName, false, FLastErrMsg);
+    if (!AContext->pb) return nullptr;
+  }
   // The library frees the context when the open fails.
   AVFormatContext* context = AContext.release();
   AVDictionary* options = AOptions.release();

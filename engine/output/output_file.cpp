@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/custom_ffmpeg.h"
+#include "media/host_stream_io.h"
 #include "engine/output/open_file_registry.h"
 #include "media/error_text.h"
 #include "media/interrupt_cb.h"
@@ -194,6 +195,10 @@ void TCustomFFmpeg::FinishOutputFile(AVFormatContext& AContext) {
 }
 
 bool TCustomFFmpeg::OpenOutputIO(AVFormatContext& AContext, const std::string& AFileName) {
+  if (media::IsHostStreamName(AFileName)) {
+    AContext.pb = media::OpenHostStreamIO(AFileName, true, FLastErrMsg);
+    return AContext.pb != nullptr;
+  }
   TReadTimeoutWatch watch(*this);
   watch.StartCall();
   const int result = media::ff::avformat.avio_open2(&AContext.pb, AFileName.c_str(), AVIO_FLAG_WRITE,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/custom_ffmpeg.h"
+#include "media/host_stream_io.h"
 #include "engine/output/open_file_registry.h"
 #include "media/codec_lock.h"
 #include "media/file_utils.h"
@@ -109,8 +110,9 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
   for (size_t i = 0; i < files; ++i) {
     AVFormatContext* oc = Foutput_files[i].get();
     if (!oc || !oc->oformat || (oc->oformat->flags & AVFMT_NOFILE)) continue;
-    if (oc->pb) media::ff::avformat.avio_closep(&oc->pb);
-    DeleteIfEmpty(oc->url);
+    const bool hostStream = media::IsHostStreamName(oc->url ? oc->url : "");
+    if (oc->pb) media::CloseAVIO(&oc->pb);
+    if (!hostStream) DeleteIfEmpty(oc->url);
   }
   Foutput_files.clear();
   for (auto& records : Foutput_streams_for_file) records.clear();

@@ -1,0 +1,89 @@
+#pragma once
+
+// One conversion task of the encoder component: an engine with, per input,
+// a probe attached to the opened input and a private copy of the option
+// record the input was added with, and per output a copy of its record.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoder/option_records.h"
+#include "encoder/option_text.h"
+#include "engine/custom_ffmpeg.h"
+#include "media/ff_decoder.h"
+#include "platform/stream.h"
+
+namespace encoder {
+
+class TCustomEncoder;
+
+// name=value entries of the codec choices of an output (def_ entries and the
+// codec lines of its option text), in order.
+using TCodecList = std::vector<TOptionLine>;
+
+class TFFmpeg : public engine::TCustomFFmpeg {
+ public:
+  // AMaxFiles: capacity of inputs and of outputs (1..512).
+  TFFmpeg(int AMaxFiles, TCustomEncoder* AParent);
+  ~TFFmpeg() override;
+
+  TCustomEncoder* Parent() const { return FParent; }
+  void SetVerbose(int AValue) { Fverbose = AValue; }
+  // Lets this task open AStream under its "stream:" names, until the task
+  // is freed.
+  void UseHostStream(platform::TStream& AStream);
+
+  int InputFileCount() const { return static_cast<int>(Finput_files.size()); }
+  // The probe of input I, made at first use; owned by the task.
+  TFFDecoder& GetDecoder(int I);
+  // Attaches the probe of input I to that input's opened format context
+  // (the probe does not close it).
+  void AttachDecoder(int I);
+  // Stores a copy of AOptions as the record of input (output) I, starting
+  // from the record defaults; the caller keeps its own record.
+  void SetInputOptions(int I, const TInputOptions& AOptions);
+  void SetOutputOptions(int I, const TOutputOptions& AOptions);
+  // The record of input (output) I back to the defaults, when there is one.
+  void ResetInputOptions(int I);
+  void ResetOutputOptions(int I);
+  const TInputOptions* InputOptions(int I) const { return FInputOptions.at(static_cast<size_t>(I)).get(); }
+  const TOutputOptions* OutputOptions(int I) const { return FOutputOptions.at(static_cast<size_t>(I)).get(); }
+
+  // Applies option text: every line by name with SetExtOption, in order,
+  // except the per-stream lines (newvideo, newaudio, newsubtitle, newdata)
+  // and the filter lines (vf, vfilters), and, on the output side, the codec
+  // and size lines (acodec, vcodec, scodec, dcodec, s), which an output
+  // takes through its codec list.
+  void ApplyExtOptions(const std::string& AText, bool AIsInput);
+  // Applies an input record before its file opens: option text, forced
+  // format, start time, program.
+  void ApplyInputRecord(const TInputOptions& AOptions);
+  // Applies an output record before its file opens: codec list, target,
+  // codec defaults and preset file, option text, the record's fields, frame
+  // size and filters, hooks. Returns the codec list for ApplyStreamLines.
+  TCodecList ApplyOutputRecord(const TOutputOptions& AOptions);
+  // After the output has opened: the streams that the option text adds,
+  // each with its codec (and size and filters for video) from ACodecs.
+  void ApplyStreamLines(const TOutputOptions& AOptions, TCodecList& ACodecs);
+
+ private:
+  void ApplyRecordFields(const TOutputOptions& AOptions);
+  void ApplyAudioFields(const TOutputOptions& AOptions);
+  void ApplyVideoFields(const TOutputOptions& AOptions);
+  void ApplyStreamInfo(const TStreamInfo& AInfo);
+  void ApplyHooks(const TOutputOptions& AOptions);
+  // A generic option whose refusal does not matter.
+  void TrySetOption(const char* AName, int64_t AValue);
+  // Applies the first AName entry of ACodecs and removes it, or else the
+  // def_ entry of AName.
+  void TakeCodecEntry(TCodecList& ACodecs, const std::string& AName);
+
+  TCustomEncoder* const FParent;
+  std::vector<std::unique_ptr<TFFDecoder>> FDecoders;          // per input; main thread
+  std::vector<std::unique_ptr<TInputOptions>> FInputOptions;   // per input; main thread
+  std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions; // per output; main thread
+  std::vector<platform::TStream*> FHostStreams;                // registered for this task; main thread
+};
+
+}  // namespace encoder

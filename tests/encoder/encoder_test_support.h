@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared by the encoder tests: the media libraries loaded with a recording
+// logger, fixtures, a temporary folder, waiting on the main thread (the test
+// thread) while serving what workers hand over, and reading a file's streams
+// with ffprobe.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "encoder/ff_encoder.h"
+#include "platform/dispatch.h"
+#include "tests/media/media_libraries.h"
+
+namespace encoder::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string Fixture(const std::string& AName) { return std::string(VASK_FIXTURES_DIR) + "/" + AName; }
+
+// Serves the main-thread queue until APredicate holds or ASeconds pass; the
+// predicate's last value.
+inline bool WaitUntil(const std::function<bool()>& APredicate, double ASeconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(ASeconds);
+  while (!APredicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    platform::CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// ffprobe's "codec_type:codec_name" of every stream of APath, joined by
+// spaces; empty when it cannot read the file.
+inline std::string ProbeStreams(const std::string& APath) {
+  const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name -of default=nw=1 '" +
+                              APath + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text, name;
+  char line[256];
+  while (pipe && fgets(line, sizeof line, pipe.get())) {
+    std::string entry(line);
+    while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+    if (entry.rfind("codec_name=", 0) == 0) name = entry.substr(11);
+    if (entry.rfind("codec_type=", 0) == 0) text += (text.empty() ? "" : " ") + entry.substr(11) + ":" + name;
+  }
+  return text;
+}
+
+class EncoderTest : public media::testing::MediaLibrariesTest {
+ protected:
+  void SetUp() override {
+    MediaLibrariesTest::SetUp();
+    logger_ = std::make_unique<media::testing::RecordingLogger>();
+    dir_ = fs::temp_directory_path() /
+           ("vask-encoder-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    logger_.reset();
+  }
+  std::string Out(const std::string& AName) const { return (dir_ / AName).string(); }
+
+  std::unique_ptr<media::testing::RecordingLogger> logger_;
+  fs::path dir_;
+};
+
+}  // namespace encoder::testing
