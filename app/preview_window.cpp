@@ -124,11 +124,11 @@ bool PreviewWindowPreviewer::PaintFrame(const platform::Bitmap& bitmap, int32_t,
 }
 
 void InstallPreviewWindows() {
-  engine::SetPreviewerFactory([]() -> std::unique_ptr<engine::TPreviewer> {
+  encoder::SetPreviewerFactory([]() -> std::unique_ptr<encoder::TPreviewer> {
     return std::make_unique<PreviewWindowPreviewer>();
   });
 }
 
-void RemovePreviewWindows() { engine::SetPreviewerFactory({}); }
+void RemovePreviewWindows() { encoder::SetPreviewerFactory({}); }
 
 }  // namespace app

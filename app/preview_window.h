@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/hooks/previewer.h"
+#include "encoder/previewer.h"
 #include "platform/bitmap.h"
 
 namespace app {
@@ -46,7 +46,7 @@ QImage BitmapToImage(const platform::Bitmap& bitmap);
 
 // The engine's previewer made of a PreviewWindow: made, painted and destroyed
 // from any thread, the window itself only ever touched on the main thread.
-class PreviewWindowPreviewer : public engine::TPreviewer {
+class PreviewWindowPreviewer : public encoder::TPreviewer {
  public:
   PreviewWindowPreviewer();
   ~PreviewWindowPreviewer() override;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/preview_window.h"
-#include "engine/hooks/previewer.h"
+#include "encoder/previewer.h"
 #include "platform/event.h"
 #include "tests/app/test_app.h"
 
@@ -83,10 +83,10 @@ class PreviewWindowTest : public ::testing::Test {
 };
 
 TEST_F(PreviewWindowTest, TaskThreadShowsPicturesUntilTheWindowIsClosed) {
-  std::unique_ptr<engine::TPreviewer> previewer;
+  std::unique_ptr<encoder::TPreviewer> previewer;
   bool painted = false;
   OnTaskThread([&] {
-    previewer = engine::CreatePreviewer();  // the factory the application installs
+    previewer = encoder::CreatePreviewer();  // the factory the application installs
     ASSERT_NE(previewer, nullptr);
     painted = previewer->PaintFrame(Filled(24, 64, 48, {0x00, 0x00, 0xFF}), 31, 1240000);
   });

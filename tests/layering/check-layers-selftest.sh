@@ -7,7 +7,8 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/app" "$tree/cli" "$tree/encoder" "$tree/engine/run" "$tree/media" \
          "$tree/platform" "$tree/settings" "$tree/tests/media"
-printf '#include "engine/custom_ffmpeg.h"\n#include <QWidget>\n' > "$tree/app/ok.cpp"
+printf '#include "encoder/ff_encoder.h"\n#include <QWidget>\n' > "$tree/app/ok.cpp"
+printf '#include "engine/records.h"\n' > "$tree/app/engine.cpp"
 printf '#include "encoder/ff_encoder.h"\n#include "settings/common.h"\n' > "$tree/cli/ok.cpp"
 printf '#include "platform/format.h"\n#include "app/forms.h"\n' > "$tree/media/up.cpp"
 printf '// nothing\n#include "media/logger.h"\n#include <QString>\n' > "$tree/engine/run/qt.h"
@@ -19,7 +20,8 @@ set +e
 "$checker" "$tree" > "$tree/report" 2>&1
 rc=$?
 set -e
-expected='cli/app.cpp:1: "app/forms.h" (layer cli) may not include app/forms.h
+expected='app/engine.cpp:1: "engine/records.h" (layer app) may not include engine/records.h
+cli/app.cpp:1: "app/forms.h" (layer cli) may not include app/forms.h
 engine/run/qt.h:3: Qt header <QString> outside app/
 engine/up.cpp:1: "encoder/ff_encoder.h" (layer engine) may not include encoder/ff_encoder.h
 media/up.cpp:2: "app/forms.h" (layer media) may not include app/forms.h

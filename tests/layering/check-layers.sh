@@ -4,7 +4,8 @@
 #
 # Each top folder is a layer and may include only itself and the layers it
 # is allowed to use:
-#   app      everything below it (encoder, engine, media, platform, settings)
+#   app      encoder, media, platform, settings (the engine only through the
+#            encoder component)
 #   cli      everything but app
 #   encoder  engine, media, platform
 #   engine   media, platform
@@ -30,7 +31,7 @@ files=$(find app cli encoder engine media platform settings tests bench \
 # shellcheck disable=SC2086
 awk '
 function allowed_of(layer) {
-  if (layer == "app")      return " app encoder engine media platform settings "
+  if (layer == "app")      return " app encoder media platform settings "
   if (layer == "cli")      return " cli encoder engine media platform settings "
   if (layer == "encoder")  return " encoder engine media platform "
   if (layer == "engine")   return " engine media platform "
