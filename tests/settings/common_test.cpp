@@ -221,6 +221,15 @@ TEST_F(CommonTest, ProductTagNamesConfigurationAndOutputFolders) {
   }
 }
 
+TEST_F(CommonTest, ProfilePassPhraseComesFromProductFile) {
+  const TfrmCommon common(AppFolder());
+  EXPECT_EQ(common.GetProfilePassPhrase(), "mulp") << "no product.ini";
+  WriteProduct("[product]\nproductTag=\n[Profile]\nPassPhrase=open sesame\n");
+  EXPECT_EQ(common.GetProfilePassPhrase(), "open sesame") << "read afresh, names without regard to case";
+  WriteProduct("[product]\nproductTag=\n");
+  EXPECT_EQ(common.GetProfilePassPhrase(), "mulp") << "no [profile] section";
+}
+
 TEST_F(CommonTest, FoldersFollowTheEnvironment) {
   const TfrmCommon common(AppFolder());
   EXPECT_EQ(common.GetAppPath(), AppFolder());
