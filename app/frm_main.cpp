@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include "app/application.h"
@@ -21,7 +22,10 @@
 #include "app/frm_help_dialog.h"
 #include "app/log_file.h"
 #include "app/frm_setting.h"
+#include "platform/dispatch.h"
+#include "platform/exceptions.h"
 #include "settings/common.h"
+#include "settings/profile_folder.h"
 
 namespace {
 
@@ -174,6 +178,8 @@ void TfrmMain::BindCommands() {
   bind(N_Update, &QAction::triggered, [] { frmCommon->onlineUpdate(); });
   bind(ButtonConverter, &QPushButton::clicked, [this] { ButtonConverterClick(); });
   bind(ButtonSelectOuputFolder, &QPushButton::clicked, [this] { ButtonSelectOuputFolderClick(); });
+  connect(ComboBoxOutputFormat, &QComboBox::currentIndexChanged, this,
+          [this](int index) { app::RunReportingErrors([&] { ComboBoxOutputFormatChange(index); }); });
 }
 
 void TfrmMain::FormCreate() { bFirstShow = true; }
@@ -205,6 +211,7 @@ void TfrmMain::FormShow() {
   ShowOutputFolder();
   LoadMediaLibraries();
   EmptyLogFile();
+  LogProfileScanErrors();
 }
 
 void TfrmMain::FormPaint() {
@@ -226,9 +233,46 @@ void TfrmMain::EnableForm(bool bFlag) {
   N_Convert->setText(caption);
 }
 
-// The device list is filled from the profile folder once device profiles
-// can be read; until then it stays empty.
-void TfrmMain::LoadProfile() {}
+// Fills the device list with the English titles of the profile files, in
+// name order, and makes the last one the active profile. A file that does
+// not load is left out and noted for the log; without any profile the
+// window says so and the convert button stays disabled.
+void TfrmMain::LoadProfile() {
+  const std::vector<std::string> files =
+      settings::ListProfileFiles(frmCommon->GetAppPath() + "profile", [] { platform::ProcessMessages(); });
+  VideoProfile.SetPassPhrase(frmCommon->GetProfilePassPhrase());
+  const QSignalBlocker quiet(ComboBoxOutputFormat);
+  arrayCommonProfiles.clear();
+  arrayCommonProfiles.reserve(files.size());
+  ComboBoxOutputFormat->clear();
+  for (const std::string& file : files) {
+    try {
+      VideoProfile.LoadProfileFromFile(file);
+      arrayCommonProfiles.push_back({file, VideoProfile.GetChineseProfileName(), VideoProfile.GetProfileName()});
+      ComboBoxOutputFormat->addItem(QString::fromStdString(VideoProfile.GetProfileName()));
+    } catch (const std::exception& e) {
+      profileScanErrors_.push_back("Device profile \"" + file + "\" left out: " + e.what());
+    }
+    VideoProfile.ClearAll();
+  }
+  ButtonConverter->setEnabled(!arrayCommonProfiles.empty());
+  if (arrayCommonProfiles.empty()) {
+    app::Application::ShowMessage(strLanguage_MsgNoProfile);
+    return;
+  }
+  ComboBoxOutputFormat->setCurrentIndex(ComboBoxOutputFormat->count() - 1);
+  VideoProfile.LoadProfileFromFile(arrayCommonProfiles.back().strFileName);
+}
+
+void TfrmMain::ComboBoxOutputFormatChange(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= arrayCommonProfiles.size()) return;
+  VideoProfile.LoadProfileFromFile(arrayCommonProfiles[static_cast<size_t>(index)].strFileName);
+}
+
+void TfrmMain::LogProfileScanErrors() {
+  for (const std::string& line : profileScanErrors_) FFLogger->Log(this, media::llError, line);
+  profileScanErrors_.clear();
+}
 
 void TfrmMain::LoadMediaLibraries() {
   const std::string libraryFolder = frmCommon->strCommonAppPath + "lib";

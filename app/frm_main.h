@@ -10,6 +10,7 @@
 #include "encoder/ff_encoder.h"
 #include "media/ff_decoder.h"
 #include "media/logger.h"
+#include "settings/video_profile.h"
 
 class QAction;
 class QComboBox;
@@ -97,11 +98,15 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ErrorFormatAudioBitrateDefault;
   QString strLanguage_ErrorFormatAudioSampleRateDefault;
   QString strLanguage_MsgProcessFinished;
+  QString strLanguage_MsgNoProfile;  // shown when the profile folder offers no device
 
   // Non-visual components owned by the window.
   TFFEncoder FFEncoder;
   TFFDecoder FFDecoder;
   std::unique_ptr<media::TFFLogger> FFLogger;
+  // The profile of the selected device: the conversion and the advanced
+  // settings take the device's values from here.
+  TVideoProfile VideoProfile;
 
   std::vector<TProfile> arrayCommonProfiles;
   bool bFirstShow = true;
@@ -122,6 +127,8 @@ class TfrmMain : public QMainWindow {
   void FormClose();
   void LoadLanguageFile(const std::string& fileName);
   void LoadProfile();
+  void ComboBoxOutputFormatChange(int index);
+  void LogProfileScanErrors();
   void LoadMediaLibraries();
   void ShowOutputFolder();
   void EmptyLogFile();
@@ -131,4 +138,7 @@ class TfrmMain : public QMainWindow {
 
   bool bShown_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
+  // Profiles the scan left out, as log lines; logged once the log file has
+  // been emptied at the first show.
+  std::vector<std::string> profileScanErrors_;
 };

@@ -160,6 +160,7 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ErrorFormatAudioBitrateDefault = s.Text("strLanguage_ErrorFormatAudioBitrateDefault");
   strLanguage_ErrorFormatAudioSampleRateDefault = s.Text("strLanguage_ErrorFormatAudioSampleRateDefault");
   strLanguage_MsgProcessFinished = s.Text("strLanguage_MsgProcessFinished");
+  strLanguage_MsgNoProfile = s.Text("strLanguage_MsgNoProfile");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

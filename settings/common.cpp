@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/shell.h"
 #include "platform/special_folders.h"
+#include "settings/profile_cipher.h"
 
 namespace {
 
@@ -111,6 +112,11 @@ std::string TfrmCommon::GetIniProductFileName() const { return GetAppPath() + "p
 
 std::string TfrmCommon::GetProductTag() const {
   return platform::IniFile(GetIniProductFileName()).ReadString("product", "productTag", "");
+}
+
+std::string TfrmCommon::GetProfilePassPhrase() const {
+  return platform::IniFile(GetIniProductFileName())
+      .ReadString("profile", "passPhrase", settings::kDefaultProfilePassPhrase);
 }
 
 std::string TfrmCommon::GetAppDataPath() const { return platform::RoamingAppDataFolder(); }

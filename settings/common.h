@@ -49,6 +49,9 @@ class TfrmCommon {
   std::string GetAppPath() const;             // application folder, with "/"
   std::string GetIniProductFileName() const;  // GetAppPath + "product.ini"
   std::string GetProductTag() const;          // [product] productTag, default empty
+  // [profile] passPhrase of product.ini, default "mulp": the key phrase of
+  // enciphered device profiles.
+  std::string GetProfilePassPhrase() const;
   std::string GetAppDataPath() const;         // roaming application data
   std::string GetLocalAppDataPath() const;    // local application data
   std::string GetMyDocmentPath() const;       // the user's documents folder

@@ -26,6 +26,7 @@
 #include "media/ffmpeg_api.h"
 #include "media/loader.h"
 #include "platform/ini_file.h"
+#include "settings/video_profile.h"
 #include "tests/app/test_app.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,7 @@ class MainWindowTest : public ::testing::Test {
     fs::create_directories(appDir_);
     saved_ = {Env("HOME"), Env("XDG_CONFIG_HOME"), Env("XDG_DOCUMENTS_DIR")};
     fs::copy(fs::path(VASK_SOURCE_DIR) / "data/language", appDir_ / "language", fs::copy_options::recursive);
+    fs::copy(fs::path(VASK_SOURCE_DIR) / "data/profile", appDir_ / "profile", fs::copy_options::recursive);
     SetProduct("X");
     ::setenv("HOME", home_.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -306,6 +308,92 @@ TEST_F(MainWindowTest, MediaLibrariesAreLoadedAndTheirMessagesReachTheLog) {
   const std::string log = ReadFile(ConfigDir() / "log.txt");
   EXPECT_NE(log.find("moov atom not found"), std::string::npos) << log;
   EXPECT_EQ(log.back(), '\n');
+}
+
+// The English titles of the shipped profiles, in the order of their file names.
+const QStringList kShippedTitles = {
+    "Generic AVI player (MPEG-4 + MP3)", "Windows Media (WMV)", "Web video (WebM: VP8 + Vorbis)",
+    "Mobile phone (3GP)", "Sony PSP", "Sony PlayStation 3", "Microsoft Xbox 360", "Amazon Kindle Fire",
+    "Apple iPod classic and older iPhones", "Apple iPad", "Phone or tablet, full HD (H.264)",
+    "Recent phone, smaller files (HEVC)", "Android phone, low end", "Apple iPhone / iPod touch", "Android phone"};
+
+QStringList DeviceList(const TfrmMain& main) {
+  QStringList titles;
+  for (int i = 0; i < main.ComboBoxOutputFormat->count(); ++i) titles << main.ComboBoxOutputFormat->itemText(i);
+  return titles;
+}
+
+TEST_F(MainWindowTest, DeviceListShowsShippedTitlesWithTheLastOneActive) {
+  TfrmMain& main = Start();
+  ASSERT_EQ(DeviceList(main), kShippedTitles);
+  ASSERT_EQ(main.arrayCommonProfiles.size(), static_cast<size_t>(kShippedTitles.size()));
+  EXPECT_EQ(main.arrayCommonProfiles[4].strFileName, (appDir_ / "profile/05-sony-psp.pf").string());
+  EXPECT_EQ(main.arrayCommonProfiles[4].strPfTitle_en, "Sony PSP");
+  EXPECT_EQ(main.arrayCommonProfiles[4].strPfTitle_gb, "索尼 PSP");
+  EXPECT_EQ(main.ComboBoxOutputFormat->currentIndex(), kShippedTitles.size() - 1);
+  EXPECT_EQ(main.VideoProfile.GetProfileName(), "Android phone");
+  EXPECT_EQ(main.VideoProfile.GetVideoSizeDefault(), "1280x720");
+  EXPECT_TRUE(main.ButtonConverter->isEnabled());
+
+  // An advanced override is replaced by the newly selected profile.
+  main.VideoProfile.SetVideoBirateDefault("99k");
+  main.ComboBoxOutputFormat->setCurrentIndex(3);
+  EXPECT_EQ(main.VideoProfile.GetProfileName(), "Mobile phone (3GP)");
+  EXPECT_EQ(main.VideoProfile.GetVideoBirateDefault(), "128k");
+  main.ComboBoxOutputFormat->setCurrentIndex(0);
+  EXPECT_EQ(main.VideoProfile.GetProfileExt(), "avi");
+  EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("; ").toStdString();
+}
+
+// A damaged profile is left out and named in the log; an enciphered one is
+// read with the pass phrase of product.ini; the first show goes on.
+TEST_F(MainWindowTest, ProfileThatDoesNotLoadIsLeftOutAndLogged) {
+  fs::remove_all(appDir_ / "profile");
+  WriteFile(appDir_ / "profile/a-broken.pf", "Broken[QUENDAR]only three[QUENDAR]fields[QUENDAR]\n");
+  WriteFile(appDir_ / "profile/B-plain.pf", std::string("Plain[QUENDAR]\xE6\x99\xAE[QUENDAR]mp4[QUENDAR]mp4[QUENDAR]") +
+                                                "libx264||1[QUENDAR]1000k||1[QUENDAR]25||1[QUENDAR]-1||1[QUENDAR]1[QUENDAR]"
+                                                "aac||1[QUENDAR]128k||1[QUENDAR]44100||1[QUENDAR]2||1[QUENDAR]1[QUENDAR]\n");
+  WriteFile(appDir_ / "product.ini", "[product]\nproductTag=X\n[profile]\npassPhrase=sesame\n");
+  {
+    TVideoProfile secret;
+    secret.LoadProfileFromFile((appDir_ / "profile/B-plain.pf").string());
+    secret.SetProfileName("Secret");
+    secret.SetPassPhrase("sesame");
+    secret.SaveProfileToFile((appDir_ / "profile/c-secret.pf").string());
+  }
+  WriteFile(appDir_ / "profile/d-wrong-key.pf", "4LDtfRN8jmQ+2e6c/ATRcQ==\n");
+  fs::create_directories(appDir_ / "profile/e-folder.pf");
+  TfrmMain& main = Start();
+  EXPECT_EQ(DeviceList(main), (QStringList{"Plain", "Secret"}));
+  EXPECT_EQ(main.VideoProfile.GetProfileName(), "Secret");
+  EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("; ").toStdString();
+  EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join("; ").toStdString();
+  EXPECT_FALSE(main.EditOutputFolder->text().isEmpty()) << "the first show went on";
+  const std::string log = ReadFile(ConfigDir() / "log.txt");
+  EXPECT_NE(log.find("Device profile \"" + (appDir_ / "profile/a-broken.pf").string() +
+                     "\" left out: List index out of bounds (4)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find((appDir_ / "profile/d-wrong-key.pf").string()), std::string::npos) << log;
+}
+
+TEST_F(MainWindowTest, WithoutProfilesTheWindowSaysSoAndCannotConvert) {
+  for (const bool folderExists : {true, false}) {
+    forms_.reset();
+    fs::remove_all(appDir_ / "profile");
+    if (folderExists) fs::create_directories(appDir_ / "profile");
+    g_messages.clear();
+    TfrmMain& main = Start();
+    ASSERT_EQ(g_messages.size(), 1) << folderExists;
+    EXPECT_EQ(g_messages[0], main.strLanguage_MsgNoProfile);
+    EXPECT_FALSE(main.strLanguage_MsgNoProfile.isEmpty());
+    EXPECT_EQ(main.ComboBoxOutputFormat->count(), 0);
+    EXPECT_FALSE(main.ButtonConverter->isEnabled());
+    EXPECT_FALSE(main.EditOutputFolder->text().isEmpty()) << "the first show went on";
+    main.EnableForm(true);
+    EXPECT_FALSE(main.ButtonConverter->isEnabled());
+    EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("; ").toStdString();
+  }
 }
 
 }  // namespace

@@ -221,6 +221,15 @@ TEST_F(CommonTest, ProductTagNamesConfigurationAndOutputFolders) {
   }
 }
 
+TEST_F(CommonTest, ProfilePassPhraseComesFromProductFile) {
+  const TfrmCommon common(AppFolder());
+  EXPECT_EQ(common.GetProfilePassPhrase(), "mulp") << "no product.ini";
+  WriteProduct("[product]\nproductTag=\n[Profile]\nPassPhrase=open sesame\n");
+  EXPECT_EQ(common.GetProfilePassPhrase(), "open sesame") << "read afresh, names without regard to case";
+  WriteProduct("[product]\nproductTag=\n");
+  EXPECT_EQ(common.GetProfilePassPhrase(), "mulp") << "no [profile] section";
+}
+
 TEST_F(CommonTest, FoldersFollowTheEnvironment) {
   const TfrmCommon common(AppFolder());
   EXPECT_EQ(common.GetAppPath(), AppFolder());
@@ -444,7 +453,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ProgressCurrent", "strLanguage_ProgressTotal",
         "strLanguage_ErrorFormatVideoBirateDefault", "strLanguage_ErrorFormatVideoFrameRateDefault",
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
-        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_MsgProcessFinished"}},
+        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_MsgProcessFinished",
+        "strLanguage_MsgNoProfile"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
