@@ -69,40 +69,43 @@ void TCustomEncoder::ApplyPostHooks() {
   FFFmpegList.SetPostHook(engine::phBitmap, FPreviewBitmap.load());
 }
 
-void TCustomEncoder::DoVideoInputHook(TFFmpeg& ATask, platform::Bitmap& ABitmap, int32_t AFrameNumber, int64_t APTS,
-                                      bool& AUpdate, bool& AStopHook) {
-  if (!OnVideoInputHook) return;
+void TCustomEncoder::CallVideoHook(const TVideoHookEvent& AEvent, TFFmpeg& ATask, platform::Bitmap& ABitmap,
+                                   int32_t AFrameNumber, int64_t APTS, bool& AUpdate, bool& AStopHook) {
+  if (!AEvent) return;
   std::lock_guard guard(FVideoHookLock);
   FVideoHookInfo = THookInfo{IndexOf(ATask), &ABitmap, AFrameNumber, APTS, AUpdate, AStopHook};
-  OnVideoInputHook(this, &FVideoHookInfo);
+  AEvent(this, &FVideoHookInfo);
   AUpdate = FVideoHookInfo.Update;
   AStopHook = FVideoHookInfo.StopHook;
+}
+
+void TCustomEncoder::DoVideoInputHook(TFFmpeg& ATask, platform::Bitmap& ABitmap, int32_t AFrameNumber, int64_t APTS,
+                                      bool& AUpdate, bool& AStopHook) {
+  CallVideoHook(OnVideoInputHook, ATask, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
 }
 
 void TCustomEncoder::DoVideoOutputHook(TFFmpeg& ATask, platform::Bitmap& ABitmap, int32_t AFrameNumber, int64_t APTS,
                                        bool& AUpdate, bool& AStopHook) {
-  if (!OnVideoOutputHook) return;
-  std::lock_guard guard(FVideoHookLock);
-  FVideoHookInfo = THookInfo{IndexOf(ATask), &ABitmap, AFrameNumber, APTS, AUpdate, AStopHook};
-  OnVideoOutputHook(this, &FVideoHookInfo);
-  AUpdate = FVideoHookInfo.Update;
-  AStopHook = FVideoHookInfo.StopHook;
+  CallVideoHook(OnVideoOutputHook, ATask, ABitmap, AFrameNumber, APTS, AUpdate, AStopHook);
+}
+
+void TCustomEncoder::CallFrameHook(const TFrameHookEvent& AEvent, TFFmpeg& ATask, const media::TPicture& APicture,
+                                   int32_t APixFmt, int32_t AFrameNumber, int32_t AWidth, int32_t AHeight,
+                                   int64_t APTS) {
+  if (!AEvent) return;
+  std::lock_guard guard(FFrameHookLock);
+  FFrameHookInfo = TFrameHookInfo{IndexOf(ATask), AFrameNumber, &APicture, APixFmt, AWidth, AHeight, APTS};
+  AEvent(this, &FFrameHookInfo);
 }
 
 void TCustomEncoder::DoFrameInputHook(TFFmpeg& ATask, const media::TPicture& APicture, int32_t APixFmt,
                                       int32_t AFrameNumber, int32_t AWidth, int32_t AHeight, int64_t APTS) {
-  if (!OnFrameInputHook) return;
-  std::lock_guard guard(FFrameHookLock);
-  FFrameHookInfo = TFrameHookInfo{IndexOf(ATask), AFrameNumber, &APicture, APixFmt, AWidth, AHeight, APTS};
-  OnFrameInputHook(this, &FFrameHookInfo);
+  CallFrameHook(OnFrameInputHook, ATask, APicture, APixFmt, AFrameNumber, AWidth, AHeight, APTS);
 }
 
 void TCustomEncoder::DoFrameOutputHook(TFFmpeg& ATask, const media::TPicture& APicture, int32_t APixFmt,
                                        int32_t AFrameNumber, int32_t AWidth, int32_t AHeight, int64_t APTS) {
-  if (!OnFrameOutputHook) return;
-  std::lock_guard guard(FFrameHookLock);
-  FFrameHookInfo = TFrameHookInfo{IndexOf(ATask), AFrameNumber, &APicture, APixFmt, AWidth, AHeight, APTS};
-  OnFrameOutputHook(this, &FFrameHookInfo);
+  CallFrameHook(OnFrameOutputHook, ATask, APicture, APixFmt, AFrameNumber, AWidth, AHeight, APTS);
 }
 
 void TCustomEncoder::DoAudioHook(TFFmpeg& ATask, int64_t APTS, uint8_t* ASample, int32_t ASize, int32_t ASampleRate,

@@ -68,21 +68,21 @@ bool TCustomEncoder::ApplyRecord(const std::function<void()>& AApply) {
 }
 
 std::unique_ptr<TFFmpeg> TCustomEncoder::NewTask() {
-  auto task = std::make_unique<TFFmpeg>(FCustomMaxFiles, this);
-  task->SetHaltOnInvalidOption(FHaltOnInvalidOption);
-  return task;
+  try {
+    auto task = std::make_unique<TFFmpeg>(FCustomMaxFiles, this);
+    task->SetHaltOnInvalidOption(FHaltOnInvalidOption);
+    return task;
+  } catch (const std::exception& e) {
+    // A capacity outside 1..512.
+    FLastErrMsg = e.what();
+    return nullptr;
+  }
 }
 
 int TCustomEncoder::AddTask(const std::string& AFileName, PInputOptions AOptions) {
   CheckWorking("AddTask");
-  std::unique_ptr<TFFmpeg> task;
-  try {
-    task = NewTask();
-  } catch (const std::exception& e) {
-    FLastErrMsg = e.what();
-    return -1;
-  }
-  return OpenFirstInput(std::move(task), AFileName, AOptions);
+  std::unique_ptr<TFFmpeg> task = NewTask();
+  return task ? OpenFirstInput(std::move(task), AFileName, AOptions) : -1;
 }
 
 int TCustomEncoder::OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::string& AFileName,
@@ -133,13 +133,8 @@ int TCustomEncoder::AddTask(const std::string& AFileName, const std::string& AEx
 
 int TCustomEncoder::AddTask(platform::TStream& AStream, const std::string& APrivateData, PInputOptions AOptions) {
   CheckWorking("AddTask");
-  std::unique_ptr<TFFmpeg> task;
-  try {
-    task = NewTask();
-  } catch (const std::exception& e) {
-    FLastErrMsg = e.what();
-    return -1;
-  }
+  std::unique_ptr<TFFmpeg> task = NewTask();
+  if (!task) return -1;
   task->UseHostStream(AStream);
   return OpenFirstInput(std::move(task), media::HostStreamName(AStream, APrivateData), AOptions);
 }

@@ -144,7 +144,14 @@ class TCustomEncoder {
   // Runs AApply (applying a record); a refused option fails it, with the
   // reason in LastErrMsg.
   bool ApplyRecord(const std::function<void()>& AApply);
+  // A task of this component's capacity; null with the reason in LastErrMsg.
   std::unique_ptr<TFFmpeg> NewTask();
+  // One call of a video (frame) hook handler under its lock, with the
+  // record refilled.
+  void CallVideoHook(const TVideoHookEvent& AEvent, TFFmpeg& ATask, platform::Bitmap& ABitmap, int32_t AFrameNumber,
+                     int64_t APTS, bool& AUpdate, bool& AStopHook);
+  void CallFrameHook(const TFrameHookEvent& AEvent, TFFmpeg& ATask, const media::TPicture& APicture, int32_t APixFmt,
+                     int32_t AFrameNumber, int32_t AWidth, int32_t AHeight, int64_t APTS);
   // AddTask's steps after the task exists; the task is listed on success.
   int OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::string& AFileName, PInputOptions AOptions);
   bool OpenOutput(TFFmpeg& ATask, const std::string& AFileName, POutputOptions AOptions);
