@@ -41,7 +41,7 @@ ROUNDS ?= 200
 stress-address stress-thread: stress-%: deps
 	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
-	    -DCMAKE_CXX_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=$* -fno-omit-frame-pointer -DVASK_KEEP_LIBRARIES_MAPPED" \
 	    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$*" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$*"
 	cmake --build build-$* -j $(JOBS) --target encoder_tests
 	cd build-$* && VASK_STRESS_ROUNDS=$(ROUNDS) TSAN_OPTIONS="suppressions=$(CURDIR)/tests/encoder/tsan.supp" \

@@ -34,7 +34,13 @@ void* LoadModule(const std::string& AFolder, const std::string& AFileName, std::
 }
 
 void FreeModule(void* AHandle) {
+#ifdef VASK_KEEP_LIBRARIES_MAPPED
+  // Leak-checking builds: a library's globals stay mapped, so what the
+  // library keeps in them is seen as reachable rather than as leaked.
+  (void)AHandle;
+#else
   if (AHandle) dlclose(AHandle);
+#endif
 }
 
 void* ResolveEntry(void* AHandle, const char* AName, const std::string& AFileName, TEntryKind AKind) {

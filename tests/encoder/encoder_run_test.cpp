@@ -95,16 +95,19 @@ class EncoderRunTest : public EncoderTest {
 TEST_F(EncoderRunTest, OneThreadStartsEachTaskAfterThePreviousOneEnded) {
   TCustomEncoder encoder;
   recorder_.Attach(encoder);
+  // A task reports progress only once it runs: by then every task before it
+  // has ended.
+  std::atomic<int> earlyStarts{0};
+  encoder.OnProgress = [&](TCustomEncoder* ASender, PProgressInfo AInfo) {
+    for (int i = 0; i < AInfo->TaskIndex; ++i) earlyStarts += ASender->Task(i).Terminated() ? 0 : 1;
+    recorder_.Note("P" + std::to_string(AInfo->TaskIndex));
+  };
   for (int i = 0; i < 3; ++i) AddShortTask(encoder, i);
   encoder.Start(1);
   ASSERT_TRUE(WaitUntil([&] { return recorder_.finalSeen.load(); }));
   EXPECT_TRUE(encoder.Terminated());
-  for (int i = 1; i < 3; ++i) {
-    const size_t previousEnd = recorder_.IndexOf("T" + std::to_string(i - 1));
-    const size_t firstProgress = recorder_.IndexOf("P" + std::to_string(i));
-    ASSERT_NE(firstProgress, std::string::npos);
-    EXPECT_LT(previousEnd, firstProgress) << "task " << i;
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_NE(recorder_.IndexOf("P" + std::to_string(i)), std::string::npos);
+  EXPECT_EQ(earlyStarts.load(), 0);
   EXPECT_EQ(recorder_.events.back(), "T-1");
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(recorder_.TerminationOf(i).Finished);
   EXPECT_EQ(recorder_.offMainThread.load(), 0);
