@@ -18,8 +18,14 @@ void ShowMessageBox(const QString& message) {
   QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
 }
 
+bool AskQuestionBox(const QString& question) {
+  return QMessageBox::question(nullptr, QApplication::applicationDisplayName(), question,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 Application::ErrorReporter g_reporter = &ShowErrorBox;          // main thread only
 Application::ErrorReporter g_messageReporter = &ShowMessageBox;  // main thread only
+Application::QuestionAsker g_questionAsker = &AskQuestionBox;     // main thread only
 
 }  // namespace
 
@@ -53,6 +59,14 @@ void Application::ShowMessage(const QString& message) { g_messageReporter(messag
 Application::ErrorReporter Application::SetMessageReporter(ErrorReporter reporter) {
   ErrorReporter previous = g_messageReporter;
   g_messageReporter = reporter ? reporter : &ShowMessageBox;
+  return previous;
+}
+
+bool Application::AskQuestion(const QString& question) { return g_questionAsker(question); }
+
+Application::QuestionAsker Application::SetQuestionAsker(QuestionAsker asker) {
+  QuestionAsker previous = g_questionAsker;
+  g_questionAsker = asker ? asker : &AskQuestionBox;
   return previous;
 }
 

@@ -31,6 +31,13 @@ class Application : public QApplication {
   // replaceable in tests.
   static void ShowMessage(const QString& message);
   static ErrorReporter SetMessageReporter(ErrorReporter reporter);
+
+  // A question box without owner window, captioned with the application
+  // title, with a question icon and the buttons Yes and No: true for Yes.
+  // Replaceable in tests.
+  using QuestionAsker = bool (*)(const QString& question);
+  static bool AskQuestion(const QString& question);
+  static QuestionAsker SetQuestionAsker(QuestionAsker asker);
 };
 
 // Runs an event handler and hands anything it raises to the default error

@@ -1,5 +1,6 @@
 #include "app/forms.h"
 
+#include "app/application.h"
 #include "app/frm_batch_add.h"
 #include "app/frm_directory.h"
 #include "app/frm_help_dialog.h"
@@ -53,6 +54,9 @@ Forms::Forms(const std::string* appFolder) : windows_(std::make_unique<Windows>(
   frmSettingAdvance = w.settingAdvance.get();
   w.batchAdd = std::make_unique<TFrmBatchAdd>(frmMain);
   FrmBatchAdd = w.batchAdd.get();
+  w.batchAdd->OnAddDirectory = [](const std::string& path, bool includeSubFolders, const std::string& ext) {
+    RunReportingErrors([&] { frmMain->addDirectorieToListView(path, includeSubFolders, ext); });
+  };
   w.common = MakeCommon(appFolder);
   frmCommon = w.common.get();
   w.directory = std::make_unique<TFrmDirectory>(frmMain);

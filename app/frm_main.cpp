@@ -68,6 +68,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   CreateControls();
   CreateMenu();
   BindCommands();
+  SetUpFileList();
+  SetUpConversionDriver();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   FFLogger = std::make_unique<media::TFFLogger>();
   FFLogger->SetOnLog([this](const void* sender, uint32_t threadId, media::TLogLevel level, const std::string& msg) {
@@ -77,6 +79,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // The encoder stops a run when it goes; what it still delivers then is ignored.
+  ConversionRun.Closing = true;
   // Lines delivered after this point have no window to go to.
   if (FFLogger) FFLogger->SetOnLog(nullptr);
 }
@@ -298,8 +302,13 @@ void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::s
   logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
 }
 
-// Starting and stopping a conversion run belongs to the conversion driver.
-void TfrmMain::ButtonConverterClick() {}
+void TfrmMain::ButtonConverterClick() {
+  if (ButtonAdd->isEnabled()) {
+    ActionStart();
+  } else {
+    ActionStop();
+  }
+}
 
 void TfrmMain::ButtonSelectOuputFolderClick() {
   // A tree entry that is no file-system folder yields no path; the current

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conversion_run.h"
 #include "app/log_file.h"
 #include "encoder/ff_encoder.h"
 #include "media/ff_decoder.h"
@@ -14,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,26 @@ class TfrmMain : public QMainWindow {
   // The log writer: appends each delivered line to log.txt.
   void FFLoggerLog(const void* Sender, uint32_t AThreadID, media::TLogLevel ALogLevel, const std::string& ALogMsg);
 
+  // The input list (frm_main_file_list.cpp).
+  void ActionAddFile();
+  // Appends a row for the file with its duration from the probe.
+  void AddFileToListView(const std::string& strFile);
+  // Adds the files of a folder whose names end in "." + strExt ("*" or
+  // empty: all), searching the sub-folders that match too when asked.
+  void addDirectorieToListView(const std::string& strFolder, bool isIncludeSubDirectorie, const std::string& strExt);
+  void ActionRemoveFile();
+  void ActionClearAllFile();
+  void ActionMoveUp();
+  void ActionMoveDown();
+
+  // The conversion driver (conversion_driver.cpp).
+  void ActionStart();
+  void ActionStop();
+  void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
+  void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
+  // From ActionStart until the run has ended or been stopped.
+  bool Converting() const { return ConversionRun.State != app::TConversionRun::TState::Idle; }
+
   // Controls, named as their language keys.
   QTableWidget* ListViewFiles = nullptr;
   QGroupBox* GroupBoxButtons = nullptr;
@@ -62,6 +84,9 @@ class TfrmMain : public QMainWindow {
   QPushButton* ButtonSelectOuputFolder = nullptr;
   QLabel* labelOutputFolderNotice = nullptr;
   QPushButton* ButtonConverter = nullptr;
+  // The open-file dialog of ActionAddFile, made at its first use; it keeps
+  // its folder from one use to the next.
+  QFileDialog* OpenDialog = nullptr;
 
   // Main menu.
   QMenu* N_Control = nullptr;
@@ -99,6 +124,12 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ErrorFormatAudioSampleRateDefault;
   QString strLanguage_MsgProcessFinished;
   QString strLanguage_MsgNoProfile;  // shown when the profile folder offers no device
+  QString strLanguage_MsgNoOutputFolder;  // a start with an empty output folder text
+  QString strLanguage_MsgNoTask;          // a start in which no file could become a task
+
+  // The run in progress. Declared before FFEncoder, so that it outlives the
+  // component, whose teardown may still deliver the end of a run.
+  app::TConversionRun ConversionRun;
 
   // Non-visual components owned by the window.
   TFFEncoder FFEncoder;
@@ -134,6 +165,18 @@ class TfrmMain : public QMainWindow {
   void EmptyLogFile();
 
   void ButtonConverterClick();
+  // Binds the list's buttons and its bar drawing (frm_main_file_list.cpp).
+  void SetUpFileList();
+  // Binds the encoder's events and the File menu's Start item (conversion_driver.cpp).
+  void SetUpConversionDriver();
+  // Enters (true) or leaves the converting state: the controls as
+  // EnableForm switches them, and the File menu's list items with them.
+  void EnterConvertingState(bool AConverting);
+  std::string AddRowTask(int ARow, const encoder::TOutputOptions& AProfileOptions, const std::string& AFolder,
+                         int AThreads);
+  // Marks the row of a task that has ended.
+  void MarkTaskOutcome(const encoder::TTerminateInfo& AInfo);
+  void AskToOpenOutputFolder();
   void ButtonSelectOuputFolderClick();
 
   bool bShown_ = false;

@@ -161,6 +161,8 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ErrorFormatAudioSampleRateDefault = s.Text("strLanguage_ErrorFormatAudioSampleRateDefault");
   strLanguage_MsgProcessFinished = s.Text("strLanguage_MsgProcessFinished");
   strLanguage_MsgNoProfile = s.Text("strLanguage_MsgNoProfile");
+  strLanguage_MsgNoOutputFolder = s.Text("strLanguage_MsgNoOutputFolder");
+  strLanguage_MsgNoTask = s.Text("strLanguage_MsgNoTask");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

@@ -454,7 +454,7 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ErrorFormatVideoBirateDefault", "strLanguage_ErrorFormatVideoFrameRateDefault",
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
         "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_MsgProcessFinished",
-        "strLanguage_MsgNoProfile"}},
+        "strLanguage_MsgNoProfile", "strLanguage_MsgNoOutputFolder", "strLanguage_MsgNoTask"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",

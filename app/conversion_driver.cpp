@@ -1,0 +1,188 @@
+// The conversion driver of the main window: one encoder task per row of the
+// input list, all started at once; each task's progress moves its row's bar,
+// each task's end marks its row, and the end of the run (or a stop) returns
+// the window to the idle state.
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <chrono>
+#include <thread>
+
+#include "app/application.h"
+#include "app/duration_text.h"
+#include "app/file_list_view.h"
+#include "app/forms.h"
+#include "app/frm_main.h"
+#include "app/output_records.h"
+#include "app/progress_percent.h"
+#include "settings/common.h"
+
+namespace {
+
+using TState = app::TConversionRun::TState;
+
+// How long a stop waits for the encoder's report that the run has ended.
+constexpr std::chrono::seconds kRunEndTimeout{30};
+
+app::TProfileOutputValues OutputValuesOf(const TVideoProfile& AProfile) {
+  return {AProfile.GetVideoCodecDefault(),   AProfile.GetVideoBirateDefault(),  AProfile.GetVideoFrameRateDefault(),
+          AProfile.GetVideoSizeDefault(),    AProfile.GetAudioCodecDefault(),   AProfile.GetAudioChannelDefault(),
+          AProfile.GetAudioSampleRateDefault(), AProfile.GetAudioBitrateDefault(), AProfile.GetProfileExt(),
+          AProfile.GetExtOptions()};
+}
+
+}  // namespace
+
+void TfrmMain::SetUpConversionDriver() {
+  FFEncoder.SetProgressInterval(1000);
+  FFEncoder.SetThreadPriority(platform::TThreadPriority::tpHigher);
+  FFEncoder.OnProgress = [this](encoder::TCustomEncoder* ASender, encoder::PProgressInfo AInfo) {
+    app::RunReportingErrors([&] { FFEncoderProgress(ASender, AInfo); });
+  };
+  FFEncoder.OnTerminate = [this](encoder::TCustomEncoder* ASender, const encoder::TTerminateInfo& AInfo) {
+    app::RunReportingErrors([&] { FFEncoderTerminate(ASender, AInfo); });
+  };
+  // The File menu's Start item is the convert button's command.
+  connect(N_Convert, &QAction::triggered, this, [this] {
+    app::RunReportingErrors([this] {
+      if (ButtonConverter->isEnabled()) ButtonConverterClick();
+    });
+  });
+}
+
+void TfrmMain::EnterConvertingState(bool AConverting) {
+  EnableForm(!AConverting);
+  for (QAction* item : {N_Add, N_BatchAdd, N_Remove, N_ClearAll}) item->setEnabled(!AConverting);
+}
+
+void TfrmMain::ActionStart() {
+  if (Converting()) return;
+  FFEncoder.ClearTasks();
+  const int rows = ListViewFiles->rowCount();
+  if (rows == 0) return;
+  const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  if (EditOutputFolder->text().trimmed().isEmpty()) {
+    app::Application::ShowMessage(strLanguage_MsgNoOutputFolder);
+    return;
+  }
+  // A profile value that is no number raises here, before any task exists.
+  const int threads = app::ThreadsPerTask(std::thread::hardware_concurrency(), rows);
+  const encoder::TOutputOptions profileOptions = app::ProfileOutputOptions(OutputValuesOf(VideoProfile), threads);
+
+  app::ClearRowOutcomes(*ListViewFiles);
+  ConversionRun.TaskRows.clear();
+  ConversionRun.OutputErrors.clear();
+  std::string firstRefusal;
+  for (int row = 0; row < rows; ++row) {
+    const std::string refusal = AddRowTask(row, profileOptions, folder, threads);
+    if (!refusal.empty() && firstRefusal.empty()) firstRefusal = refusal;
+  }
+  if (FFEncoder.TasksCount() == 0) {
+    FFEncoder.ClearTasks();
+    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") +
+                                  QString::fromStdString(firstRefusal));
+    return;
+  }
+  ConversionRun.Ended.Reset();
+  ConversionRun.State = TState::Converting;
+  FFEncoder.Start(rows);
+  EnterConvertingState(true);
+}
+
+// One row's task: its input record, then its output record from the profile
+// and the output folder. Returns why the encoder could not open the file
+// (the row is then marked failed and left out), else the empty text.
+std::string TfrmMain::AddRowTask(int ARow, const encoder::TOutputOptions& AProfileOptions, const std::string& AFolder,
+                                 int AThreads) {
+  const std::string path = QFile::encodeName(app::RowText(*ListViewFiles, ARow, 0)).toStdString();
+  const int64_t start = app::StrToDuration(app::RowText(*ListViewFiles, ARow, 1).toStdString());
+
+  encoder::TInputOptions input;
+  encoder::InitInputOptions(input);
+  TFFDecoder& probe = FFEncoder.Decoder();
+  if (probe.LoadFile(path)) {
+    input.FileName = probe.FileName();
+    input.ForceFormat = probe.ForceFormat();
+  }
+  probe.CloseFile();
+  input.ExtOptions = app::ThreadsOptionText(AThreads);
+  const int task = FFEncoder.AddTask(path, &input);
+  if (task < 0) {
+    app::SetRowOutcome(*ListViewFiles, ARow, app::TRowOutcome::Failed, QString::fromStdString(FFEncoder.LastErrMsg()));
+    return FFEncoder.LastErrMsg().empty() ? path : FFEncoder.LastErrMsg();
+  }
+
+  encoder::TOutputOptions output = AProfileOptions;
+  output.TimeStart = start;
+  output.FrameSize = app::SourceFrameSize(FFDecoder, path, AProfileOptions.FrameSize);
+  const std::string name = app::OutputFileName(AFolder, path, AProfileOptions.FileExt);
+  TfrmCommon::CreateFolder(AFolder);
+  output.FileName = name;
+  const size_t slot = static_cast<size_t>(task);
+  ConversionRun.TaskRows.resize(slot + 1, -1);
+  ConversionRun.OutputErrors.resize(slot + 1);
+  ConversionRun.TaskRows[slot] = ARow;
+  // A refused output makes the task fail when it starts; the refusal is what
+  // its row then shows.
+  if (!FFEncoder.SetOutputFile(task, name, &output)) ConversionRun.OutputErrors[slot] = FFEncoder.LastErrMsg();
+  return std::string();
+}
+
+void TfrmMain::ActionStop() {
+  if (ConversionRun.State != TState::Converting) return;
+  ConversionRun.State = TState::Stopping;
+  FFEncoder.Stop(true);
+  // The encoder's report that every task has ended may still be on its way;
+  // it must not reach the next run.
+  platform::WaitPumping(ConversionRun.Ended, kRunEndTimeout);
+  ConversionRun.State = TState::Idle;
+  EnterConvertingState(false);
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
+  ListViewFiles->viewport()->update();
+  AskToOpenOutputFolder();
+}
+
+void TfrmMain::AskToOpenOutputFolder() {
+  if (!frmCommon->isDisplayHowToUseItunes()) return;
+  if (!app::Application::AskQuestion(strLanguage_MsgProcessFinished)) return;
+  frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
+  frmCommon->shellForHowToUseItunes();
+}
+
+void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {
+  if (ConversionRun.Closing || ConversionRun.State == TState::Idle) return;
+  const size_t task = static_cast<size_t>(AProgressInfo->TaskIndex);
+  if (AProgressInfo->TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
+  app::SetRowProgress(*ListViewFiles, ConversionRun.TaskRows[task],
+                      app::ProgressPercent(AProgressInfo->CurrentDuration, AProgressInfo->TotalDuration));
+  ListViewFiles->viewport()->update();
+}
+
+void TfrmMain::FFEncoderTerminate(encoder::TCustomEncoder*, const encoder::TTerminateInfo& ATerminateInfo) {
+  if (ConversionRun.Closing) return;
+  if (ATerminateInfo.TaskIndex == -1) {
+    ConversionRun.Ended.Set();
+    ActionStop();
+    return;
+  }
+  MarkTaskOutcome(ATerminateInfo);
+}
+
+void TfrmMain::MarkTaskOutcome(const encoder::TTerminateInfo& AInfo) {
+  if (ConversionRun.State == TState::Idle) return;
+  const size_t task = static_cast<size_t>(AInfo.TaskIndex);
+  if (AInfo.TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
+  const int row = ConversionRun.TaskRows[task];
+  if (AInfo.Finished) {
+    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
+  } else if (AInfo.Exception) {
+    const std::string& refusal = ConversionRun.OutputErrors[task];
+    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed,
+                       QString::fromStdString(refusal.empty() ? AInfo.ExceptionMsg : refusal));
+  } else {
+    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped);
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The rows of the input list (TfrmMain::ListViewFiles): column 0 the file's
+// path, 1 the start text, 2 the duration text, 3 the row's progress bar
+// (drawn by app::ProgressDelegate from the position kept in the row). A row
+// also carries the outcome of its last conversion as a mark.
+
+#include <QString>
+
+class QTableWidget;
+
+namespace app {
+
+constexpr int kFileColumn = 0;
+constexpr int kProgressColumn = 3;
+
+// How the row's last conversion ended; None before the first and while a run goes.
+enum class TRowOutcome { None, Done, Failed, Stopped };
+
+// Appends a row with its bar at 0; returns its index.
+int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& AStartText, const QString& AEndText);
+// Exchanges two rows whole: texts, bar position and outcome mark.
+void SwapFileRows(QTableWidget& AList, int ARow1, int ARow2);
+QString RowText(const QTableWidget& AList, int ARow, int AColumn);
+// The selected row, or -1.
+int SelectedRow(const QTableWidget& AList);
+void SelectRow(QTableWidget& AList, int ARow);
+
+// The bar position, 0..100.
+int RowProgress(const QTableWidget& AList, int ARow);
+void SetRowProgress(QTableWidget& AList, int ARow, int APercent);
+
+// The mark: an icon before the file name, and the reason (a failure's text)
+// as tool tip of the row's file and progress cells.
+void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason = QString());
+TRowOutcome RowOutcome(const QTableWidget& AList, int ARow);
+QString RowOutcomeReason(const QTableWidget& AList, int ARow);
+void ClearRowOutcomes(QTableWidget& AList);
+
+}  // namespace app

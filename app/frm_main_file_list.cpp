@@ -1,0 +1,105 @@
+// The input list of the main window: adding files one by one or a folder at
+// a time, removing, clearing and reordering rows. Each row's progress bar is
+// drawn by app::ProgressDelegate, so it travels with its row.
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "app/application.h"
+#include "app/duration_text.h"
+#include "app/file_list_view.h"
+#include "app/folder_listing.h"
+#include "app/frm_main.h"
+#include "app/open_video_dialog.h"
+#include "app/progress_delegate.h"
+#include "platform/dispatch.h"
+
+namespace {
+
+std::string JoinPath(const std::string& AFolder, const std::string& AName) {
+  if (!AFolder.empty() && AFolder.back() == '/') return AFolder + AName;
+  return AFolder + "/" + AName;
+}
+
+}  // namespace
+
+void TfrmMain::SetUpFileList() {
+  ListViewFiles->setItemDelegateForColumn(app::kProgressColumn, new app::ProgressDelegate(ListViewFiles));
+  const auto bind = [this](QPushButton* button, void (TfrmMain::*action)()) {
+    connect(button, &QPushButton::clicked, this, [this, action] { app::RunReportingErrors([&] { (this->*action)(); }); });
+  };
+  bind(ButtonAdd, &TfrmMain::ActionAddFile);
+  bind(ButtonRemove, &TfrmMain::ActionRemoveFile);
+  bind(ButtonClearAll, &TfrmMain::ActionClearAllFile);
+  bind(ButtonMoveUp, &TfrmMain::ActionMoveUp);
+  bind(ButtonMoveDown, &TfrmMain::ActionMoveDown);
+}
+
+void TfrmMain::ActionAddFile() {
+  if (!OpenDialog) OpenDialog = app::MakeOpenVideoDialog(this);
+  OpenDialog->selectFile(QString());
+  if (OpenDialog->exec() != QDialog::Accepted) return;
+  for (const QString& file : OpenDialog->selectedFiles()) AddFileToListView(QFile::encodeName(file).toStdString());
+}
+
+// The probe comes first: when it raises (the media libraries are not
+// loaded), no row is left behind for the file.
+void TfrmMain::AddFileToListView(const std::string& strFile) {
+  int64_t duration = -1;
+  if (FFDecoder.LoadFile(strFile)) duration = FFDecoder.FileStreamInfo().Duration;
+  FFDecoder.CloseFile();
+  app::AppendFileRow(*ListViewFiles, QFile::decodeName(QByteArray::fromStdString(strFile)),
+                     QStringLiteral("00:00:00"), QString::fromStdString(app::DurationToStr(duration)));
+}
+
+// Entries come sorted by name without regard to letter case. Links to
+// folders are not followed, so that a link back up the tree cannot make the
+// search endless.
+void TfrmMain::addDirectorieToListView(const std::string& strFolder, bool isIncludeSubDirectorie,
+                                       const std::string& strExt) {
+  const std::string ext = strExt.empty() ? "*" : strExt;
+  for (const app::TFolderEntry& entry : app::ListFolderEntries(strFolder, ext)) {
+    if (entry.Name == "." || entry.Name == "..") continue;
+    const std::string path = JoinPath(strFolder, entry.Name);
+    if (entry.IsFolder) {
+      if (!isIncludeSubDirectorie || entry.IsLink) continue;
+      addDirectorieToListView(path, true, ext);
+    } else {
+      AddFileToListView(path);
+    }
+    platform::ProcessMessages();
+  }
+}
+
+// Rows keep their places while a run goes: the run knows its tasks by row.
+void TfrmMain::ActionRemoveFile() {
+  if (Converting()) return;
+  const int row = app::SelectedRow(*ListViewFiles);
+  if (row < 0) return;
+  ListViewFiles->removeRow(row);
+}
+
+void TfrmMain::ActionClearAllFile() {
+  if (Converting()) return;
+  ListViewFiles->setRowCount(0);
+}
+
+void TfrmMain::ActionMoveUp() {
+  if (Converting()) return;
+  const int row = app::SelectedRow(*ListViewFiles);
+  if (row <= 0) return;
+  app::SwapFileRows(*ListViewFiles, row, row - 1);
+  app::SelectRow(*ListViewFiles, row - 1);
+  ListViewFiles->viewport()->update();
+}
+
+void TfrmMain::ActionMoveDown() {
+  if (Converting()) return;
+  const int row = app::SelectedRow(*ListViewFiles);
+  if (row < 0 || row + 1 > ListViewFiles->rowCount() - 1) return;
+  app::SwapFileRows(*ListViewFiles, row, row + 1);
+  app::SelectRow(*ListViewFiles, row + 1);
+  ListViewFiles->viewport()->update();
+}

@@ -1,0 +1,79 @@
+#include "app/output_records.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/str_convert.h"
+
+namespace app {
+
+int32_t KKStrToInt(std::string_view AText) {
+  if (!AText.empty() && (AText.back() == 'k' || AText.back() == 'K')) {
+    const int64_t value = static_cast<int64_t>(platform::StrToInt(AText.substr(0, AText.size() - 1))) * 1000;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+      throw platform::EConvertError(platform::Format("'%s' is not a valid integer value", std::string(AText).c_str()));
+    }
+    return static_cast<int32_t>(value);
+  }
+  return platform::StrToInt(AText);
+}
+
+std::string AppendOptionLine(const std::string& AText, const std::string& ALine) {
+  if (ALine.empty()) return AText;
+  if (AText.empty()) return ALine;
+  return AText + "<CRLF>" + ALine;
+}
+
+int ThreadsPerTask(unsigned ACores, int ARows) {
+  if (ARows < 1) ARows = 1;
+  return std::max(1, static_cast<int>(ACores / static_cast<unsigned>(ARows)));
+}
+
+std::string ThreadsOptionText(int AThreads) { return "threads=" + std::to_string(AThreads); }
+
+encoder::TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads) {
+  encoder::TOutputOptions options;
+  encoder::InitOutputOptions(options);
+  options.VideoCodec = AProfile.VideoCodec;
+  options.VideoBitrate = KKStrToInt(AProfile.VideoBitrate);
+  options.FrameRate = AProfile.FrameRate;
+  options.FrameSize = AProfile.FrameSize;
+  options.AudioCodec = AProfile.AudioCodec;
+  options.AudioChannels = KKStrToInt(AProfile.AudioChannels);
+  options.AudioSampleRate = KKStrToInt(AProfile.AudioSampleRate);
+  options.AudioBitrate = KKStrToInt(AProfile.AudioBitrate);
+  if (AProfile.AudioCodec == "aac") options.ExtOptions = "strict=experimental";
+  options.ExtOptions = AppendOptionLine(options.ExtOptions, ThreadsOptionText(AThreads));
+  options.ExtOptions = AppendOptionLine(options.ExtOptions, AProfile.ExtOptions);
+  options.FileExt = AProfile.Ext;
+  return options;
+}
+
+bool IsSourceFrameSize(std::string_view ASize) { return ASize == "auto" || ASize == "-1"; }
+
+std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName, const std::string& AProfileSize) {
+  if (!IsSourceFrameSize(AProfileSize)) return AProfileSize;
+  std::string size = AProfileSize;
+  if (AProbe.LoadFile(AFileName)) {
+    for (int index = 0; index < AProbe.StreamCount(); ++index) {
+      if (!AProbe.IsVideoStream(index)) continue;
+      const TVideoStreamInfo info = AProbe.GetVideoStreamInfo(index);
+      if (info.Width > 0 && info.Height > 0) size = std::to_string(info.Width) + "x" + std::to_string(info.Height);
+      break;
+    }
+  }
+  AProbe.CloseFile();
+  return size;
+}
+
+std::string OutputFileName(const std::string& AFolder, const std::string& AInputPath, const std::string& AExt) {
+  const size_t slash = AInputPath.rfind('/');
+  std::string name = slash == std::string::npos ? AInputPath : AInputPath.substr(slash + 1);
+  if (const size_t point = name.rfind('.'); point != std::string::npos) name.erase(point);
+  const bool endsInSlash = !AFolder.empty() && AFolder.back() == '/';
+  return AFolder + (endsInSlash ? "" : "/") + name + "." + AExt;
+}
+
+}  // namespace app

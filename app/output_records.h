@@ -1,0 +1,65 @@
+#pragma once
+
+// How the conversion driver turns a device profile and one input file into
+// the option records of an encoder task. Qt-free and independent of the
+// profile class, so that any host of the encoder component can use it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "encoder/option_records.h"
+#include "media/custom_decoder.h"
+
+namespace app {
+
+// The profile values a conversion uses, as the profile holds them (text).
+struct TProfileOutputValues {
+  std::string VideoCodec;
+  std::string VideoBitrate;
+  std::string FrameRate;
+  std::string FrameSize;  // "auto" or "-1": the input's own size
+  std::string AudioCodec;
+  std::string AudioChannels;
+  std::string AudioSampleRate;
+  std::string AudioBitrate;
+  std::string Ext;         // output file extension, without the point
+  std::string ExtOptions;  // extra output option text of the profile
+};
+
+// A whole number with an optional thousand suffix: "128k" and "128K" give
+// 128000, "44100" gives 44100, "-1" gives -1. Anything else, or a value
+// beyond 32 bits, raises EConvertError naming the text.
+int32_t KKStrToInt(std::string_view AText);
+
+// ALine appended to the option text AText as a line of its own.
+std::string AppendOptionLine(const std::string& AText, const std::string& ALine);
+
+// The codec thread count of each task when ARows files convert at once on
+// ACores cores: the cores shared out, at least one per task.
+int ThreadsPerTask(unsigned ACores, int ARows);
+
+// "threads=N": the option text that gives a task's decoders or encoders N threads.
+std::string ThreadsOptionText(int AThreads);
+
+// The output record every task of a run starts from: the profile's codecs,
+// rates and sizes, "strict=experimental" for the codec "aac" (exactly that
+// text), then the thread count, then the profile's extra option text (last,
+// so that a profile may override what comes before). Raises EConvertError
+// for a rate or channel count that is not a number.
+encoder::TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads);
+
+// Whether a profile's frame size stands for the input's own picture size.
+bool IsSourceFrameSize(std::string_view ASize);
+
+// AProfileSize, or for "auto" and "-1" the size of the first video stream of
+// AFileName as "<width>x<height>"; unchanged when the probe cannot open the
+// file or finds no video stream with a size. Closes the probe's file.
+std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName, const std::string& AProfileSize);
+
+// The output file of AInputPath: its file name in AFolder, with the
+// extension (from the last point of the file name on) replaced by "." +
+// AExt, or "." + AExt appended when the name has no point.
+std::string OutputFileName(const std::string& AFolder, const std::string& AInputPath, const std::string& AExt);
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#include "app/progress_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
+namespace app {
+
+void ProgressDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+                             const QModelIndex& AIndex) const {
+  QStyledItemDelegate::paint(APainter, AOption, AIndex);
+  QStyleOptionProgressBar bar;
+  bar.rect = AOption.rect.adjusted(1, 2, -1, -2);
+  bar.state = AOption.state | QStyle::State_Enabled | QStyle::State_Horizontal;
+  bar.direction = AOption.direction;
+  bar.fontMetrics = AOption.fontMetrics;
+  bar.palette = AOption.palette;
+  bar.minimum = 0;
+  bar.maximum = 100;
+  bar.progress = AIndex.data(kProgressRole).toInt();
+  bar.textVisible = false;
+  const QWidget* widget = AOption.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ProgressBar, &bar, APainter, widget);
+}
+
+}  // namespace app

@@ -1,0 +1,382 @@
+// The conversion driver in the real main window: every row converted at
+// once with its own bar, the idle state and the question at the end, rows
+// that cannot be converted, stopping midway, and starts that cannot go.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <map>
+#include <set>
+
+#include "app/file_list_view.h"
+#include "settings/common.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using apptest::Fixture;
+using app::TRowOutcome;
+namespace fs = std::filesystem;
+
+// A 20-second 640x480 clip made once for the whole test run, long enough
+// for several progress reports while three of them convert at once.
+class LongClip {
+ public:
+  LongClip() {
+    std::string pattern = (fs::temp_directory_path() / "vask-long-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    folder_ = pattern;
+    const std::string path = (folder_ / "long.avi").string();
+    const auto [output, status] = apptest::RunShell(
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -f lavfi -i "
+        "sine=frequency=440:sample_rate=44100 -t 20 -c:v mpeg4 -q:v 4 -c:a mp2 '" + path + "' 2>&1");
+    if (status == 0) path_ = path;
+  }
+  ~LongClip() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  fs::path folder_;
+  std::string path_;
+};
+
+const std::string& LongClipPath() {
+  static const LongClip clip;
+  return clip.Path();
+}
+
+struct TProbe {
+  int status = -1;
+  std::string format, video, audio, size;
+};
+
+TProbe Probe(const std::string& path) {
+  const auto [output, status] = apptest::RunShell(
+      "ffprobe -v error -show_entries format=format_name:stream=codec_type,codec_name,width,height "
+      "-of default=nw=1 '" + path + "' 2>/dev/null");
+  TProbe probe;
+  probe.status = status;
+  std::string type, codec, width;
+  size_t start = 0;
+  while (start < output.size()) {
+    const size_t end = std::min(output.find('\n', start), output.size());
+    const std::string line = output.substr(start, end - start);
+    const size_t eq = line.find('=');
+    const std::string key = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
+    if (key == "format_name") probe.format = value;
+    if (key == "codec_name") codec = value;
+    if (key == "width") width = value;
+    if (key == "height" && value != "N/A") probe.size = width + "x" + value;
+    if (key == "codec_type") {
+      if (value == "video") probe.video = codec;
+      if (value == "audio") probe.audio = codec;
+    }
+    start = end + 1;
+  }
+  return probe;
+}
+
+// The byte offsets of the first "moov" and "mdat" boxes of an MP4 file.
+std::pair<size_t, size_t> MoovAndMdat(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return {bytes.find("moov"), bytes.find("mdat")};
+}
+
+class ConversionDriverTest : public apptest::MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    // MPEG-4 video at the source's size with AAC sound; the extra option
+    // text puts the index first, which shows that it reached the output.
+    AddProfile("a-test-mp4.pf", {"Test MP4", "mp4", "mpeg4", "1000k", "25", "auto", "aac", "128k", "44100", "2",
+                                 "movflags=+faststart"});
+    AddProfile("b-test-avi.pf", {"Test AVI", "avi", "mpeg4", "512k", "25", "320x240", "libmp3lame", "128k", "44100", "2", ""});
+  }
+
+  TfrmMain& StartWithProfile(const char* title, int displayHelpItunes = 0) {
+    TfrmMain& main = Start(displayHelpItunes);
+    main.ComboBoxOutputFormat->setCurrentIndex(main.ComboBoxOutputFormat->findText(title));
+    EXPECT_EQ(main.VideoProfile.GetProfileName(), title);
+    main_ = &main;
+    return main;
+  }
+
+  // Copies of the long clip named as given, in a folder of the test.
+  std::vector<std::string> LongInputs(const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    if (LongClipPath().empty()) {
+      ADD_FAILURE() << "ffmpeg could not make the long clip";
+      return paths;
+    }
+    for (const std::string& name : names) {
+      const fs::path path = root_ / "in" / name;
+      fs::create_directories(path.parent_path());
+      fs::copy_file(LongClipPath(), path, fs::copy_options::overwrite_existing);
+      paths.push_back(path.string());
+    }
+    return paths;
+  }
+
+  QTableWidget& List() { return *main_->ListViewFiles; }
+  int Bar(int row) { return app::RowProgress(List(), row); }
+  TRowOutcome Outcome(int row) { return app::RowOutcome(List(), row); }
+  bool Idle() { return main_->ButtonAdd->isEnabled() && !main_->Converting(); }
+
+  // Presses the convert button and pumps until the run has ended; `each`
+  // runs after every round of events.
+  bool ConvertAll(double seconds, const std::function<void()>& each = nullptr) {
+    main_->ButtonConverter->click();
+    // Reports every 100 ms instead of every second, so that short runs show progress.
+    main_->FFEncoder.SetProgressInterval(100);
+    return PumpUntil([&] { return Idle(); }, seconds, each);
+  }
+
+  TfrmMain* main_ = nullptr;
+};
+
+TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
+  TfrmMain& main = StartWithProfile("Test MP4");
+  const std::vector<std::string> inputs = LongInputs({"one.avi", "two.avi", "three"});
+  ASSERT_EQ(inputs.size(), 3u);
+  for (const std::string& input : inputs) main.AddFileToListView(input);
+
+  bool allMovedTogether = false;
+  bool busyStateSeen = false;
+  std::set<int> movedRows;
+  ASSERT_TRUE(ConvertAll(240, [&] {
+    int moving = 0;
+    for (int row = 0; row < 3; ++row) {
+      if (Bar(row) > 0) movedRows.insert(row);
+      if (Bar(row) > 0 && Outcome(row) == TRowOutcome::None) ++moving;
+    }
+    allMovedTogether = allMovedTogether || moving == 3;
+    busyStateSeen = busyStateSeen || (!main.ButtonAdd->isEnabled() && !main.N_Add->isEnabled() &&
+                                      !main.N_ClearAll->isEnabled() &&
+                                      main.ButtonConverter->text() == main.strCommonButtonConverterStop);
+  }));
+  EXPECT_TRUE(allMovedTogether) << "the three bars did not move during the same period";
+  EXPECT_EQ(movedRows.size(), 3u);
+  EXPECT_TRUE(busyStateSeen);
+
+  for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string output = (out_ / name).string();
+    ASSERT_TRUE(fs::exists(output));
+    const TProbe probe = Probe(output);
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.format, "mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(probe.video, "mpeg4");
+    EXPECT_EQ(probe.audio, "aac");
+    EXPECT_EQ(probe.size, "640x480");  // "auto": the source's size
+    const auto [moov, mdat] = MoovAndMdat(output);
+    EXPECT_LT(moov, mdat) << "the profile's extra option text was not applied";
+  }
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Bar(row), 0) << row;
+    EXPECT_EQ(Outcome(row), TRowOutcome::Done) << row;
+  }
+  EXPECT_EQ(main.ButtonConverter->text(), main.strCommonButtonConverterStart);
+  EXPECT_EQ(main.N_Convert->text(), main.strCommonButtonConverterStart);
+  EXPECT_TRUE(main.N_Add->isEnabled());
+  EXPECT_TRUE(main.EditOutputFolder->isEnabled());
+  EXPECT_TRUE(apptest::g_questions.isEmpty());
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+}
+
+TEST_F(ConversionDriverTest, EndOfRunQuestionFollowsTheSetting) {
+  const struct {
+    int setting;
+    bool answerYes;
+    int questions;
+    bool opens;
+  } cases[] = {{1, true, 1, true}, {1, false, 1, false}, {0, true, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("displayHelpItunes=" + std::to_string(c.setting) + (c.answerYes ? " yes" : " no"));
+    forms_.reset();
+    apptest::g_questions.clear();
+    apptest::g_opened.clear();
+    apptest::g_answerYes = c.answerYes;
+    TfrmMain& main = StartWithProfile("Test AVI", c.setting);
+    main.AddFileToListView(Fixture("clip.mp4"));
+    ASSERT_TRUE(ConvertAll(60));
+    EXPECT_EQ(apptest::g_questions.size(), c.questions);
+    if (c.questions) {
+      EXPECT_EQ(apptest::g_questions[0], main.strLanguage_MsgProcessFinished);
+    }
+    if (c.opens) {
+      ASSERT_EQ(apptest::g_opened.size(), 2u);
+      EXPECT_EQ(apptest::g_opened[0], main.EditOutputFolder->text().toStdString());
+      EXPECT_EQ(apptest::g_opened[1], frmCommon->strCommonHowToUseItunes);
+    } else {
+      EXPECT_TRUE(apptest::g_opened.empty());
+    }
+    EXPECT_EQ(Probe((out_ / "clip.avi").string()).size, "320x240");
+  }
+}
+
+// The File menu's Start item runs the convert command; a row whose file
+// cannot be opened is marked and left out, and the others convert with
+// progress in their own rows.
+TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgress) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const std::vector<std::string> inputs = LongInputs({"first.avi", "second.avi"});
+  ASSERT_EQ(inputs.size(), 2u);
+  main.AddFileToListView(Fixture("random.avi"));
+  main.AddFileToListView(inputs[0]);
+  main.AddFileToListView(inputs[1]);
+  main.N_Convert->trigger();
+  main.FFEncoder.SetProgressInterval(100);
+  EXPECT_FALSE(main.ButtonAdd->isEnabled());
+  EXPECT_EQ(Outcome(0), TRowOutcome::Failed);
+  EXPECT_NE(app::RowOutcomeReason(List(), 0).toStdString().find("random.avi"), std::string::npos)
+      << app::RowOutcomeReason(List(), 0).toStdString();
+  std::set<int> movedRows;
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 240, [&] {
+    for (int row = 0; row < 3; ++row) {
+      if (Bar(row) > 0) movedRows.insert(row);
+    }
+  }));
+  EXPECT_EQ(movedRows, (std::set<int>{1, 2}));
+  EXPECT_EQ(Outcome(0), TRowOutcome::Failed);
+  EXPECT_EQ(Outcome(1), TRowOutcome::Done);
+  EXPECT_EQ(Outcome(2), TRowOutcome::Done);
+  EXPECT_EQ(Probe((out_ / "first.avi").string()).status, 0);
+  EXPECT_EQ(Probe((out_ / "second.avi").string()).status, 0);
+  EXPECT_FALSE(fs::exists(out_ / "random.avi"));
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+}
+
+// An output the engine refuses to write (over the input itself, or over
+// another row's output) fails its row with the reason; the input stays as
+// it was and the other rows convert.
+TEST_F(ConversionDriverTest, RefusedOutputFailsItsRowWithTheReason) {
+  TfrmMain& main = StartWithProfile("Test MP4");
+  fs::create_directories(out_);
+  fs::copy_file(Fixture("clip.mp4"), out_ / "clip.mp4");
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directories(root_ / folder);
+    fs::copy_file(Fixture("clip.avi"), root_ / folder / "movie.avi");
+  }
+  main.AddFileToListView((out_ / "clip.mp4").string());
+  main.AddFileToListView((root_ / "a/movie.avi").string());
+  main.AddFileToListView((root_ / "b/movie.avi").string());
+  ASSERT_TRUE(ConvertAll(120));
+  const struct {
+    int row;
+    TRowOutcome outcome;
+    const char* reason;
+  } rows[] = {{0, TRowOutcome::Failed, "output file is the same as an input file"},
+              {1, TRowOutcome::Done, ""},
+              {2, TRowOutcome::Failed, "output file is already being written"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(Outcome(r.row), r.outcome);
+    const std::string reason = app::RowOutcomeReason(List(), r.row).toStdString();
+    if (*r.reason) {
+      EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
+    } else {
+      EXPECT_EQ(reason, "");
+    }
+  }
+  EXPECT_EQ(fs::file_size(out_ / "clip.mp4"), fs::file_size(Fixture("clip.mp4")));
+  EXPECT_EQ(Probe((out_ / "movie.mp4").string()).video, "mpeg4");
+}
+
+TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
+  apptest::g_answerYes = false;
+  TfrmMain& main = StartWithProfile("Test MP4", 1);
+  const std::vector<std::string> inputs = LongInputs({"a.avi", "b.avi", "c.avi"});
+  ASSERT_EQ(inputs.size(), 3u);
+  for (const std::string& input : inputs) main.AddFileToListView(input);
+  main.ButtonConverter->click();
+  main.FFEncoder.SetProgressInterval(100);
+  ASSERT_TRUE(PumpUntil([&] { return Bar(0) > 0 && Bar(1) > 0 && Bar(2) > 0; }, 120));
+  main.ButtonConverter->click();  // stop
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(main.ButtonConverter->text(), main.strCommonButtonConverterStart);
+  // The encoder's own end-of-run report arrives too; it asks nothing more.
+  PumpUntil([] { return false; }, 0.5);
+  EXPECT_EQ(apptest::g_questions.size(), 1);
+  int stopped = 0;
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Bar(row), 0);
+    EXPECT_NE(Outcome(row), TRowOutcome::Failed) << app::RowOutcomeReason(List(), row).toStdString();
+    stopped += Outcome(row) == TRowOutcome::Stopped;
+  }
+  EXPECT_GT(stopped, 0);
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+    const TProbe probe = Probe((out_ / name).string());
+    EXPECT_EQ(probe.status, 0) << name;
+    EXPECT_EQ(probe.video, "mpeg4") << name;
+  }
+
+  // The next run starts at once, with fresh marks.
+  main.ListViewFiles->setRowCount(0);
+  main.AddFileToListView(Fixture("clip.avi"));
+  ASSERT_TRUE(ConvertAll(60));
+  EXPECT_EQ(Outcome(0), TRowOutcome::Done);
+  EXPECT_EQ(apptest::g_questions.size(), 2);
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+}
+
+TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  // Nothing in the list: nothing happens.
+  main.ButtonConverter->click();
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(apptest::g_messages.isEmpty());
+
+  // No row can become a task: the first reason is shown.
+  main.AddFileToListView(Fixture("random.avi"));
+  main.AddFileToListView(Fixture("text.mkv"));
+  main.ButtonConverter->click();
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(apptest::g_messages.size(), 1);
+  EXPECT_TRUE(apptest::g_messages[0].startsWith(main.strLanguage_MsgNoTask));
+  EXPECT_TRUE(apptest::g_messages[0].contains("random.avi")) << apptest::g_messages[0].toStdString();
+  EXPECT_FALSE(main.FFEncoder.Working());
+  EXPECT_EQ(main.FFEncoder.TasksCount(), 0);
+
+  // An empty output folder text: refused before anything starts.
+  apptest::g_messages.clear();
+  main.AddFileToListView(Fixture("clip.mp4"));
+  main.EditOutputFolder->setText("  ");
+  main.ButtonConverter->click();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(apptest::g_messages, QStringList{main.strLanguage_MsgNoOutputFolder});
+  EXPECT_FALSE(main.strLanguage_MsgNoOutputFolder.isEmpty());
+  EXPECT_EQ(main.FFEncoder.TasksCount(), 0);
+
+  // With a folder again, the good row converts.
+  apptest::g_messages.clear();
+  main.EditOutputFolder->setText(QString::fromStdString((root_ / "elsewhere").string()));
+  ASSERT_TRUE(ConvertAll(60));
+  EXPECT_EQ(Outcome(2), TRowOutcome::Done);
+  EXPECT_EQ(Probe((root_ / "elsewhere/clip.avi").string()).video, "mpeg4");
+  EXPECT_EQ(apptest::g_messages.size(), 0) << apptest::g_messages.join("\n").toStdString();
+}
+
+// A profile value that is no number stops the start before any task exists.
+TEST_F(ConversionDriverTest, BadProfileValueIsReportedAndNothingStarts) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  main.AddFileToListView(Fixture("clip.mp4"));
+  main.VideoProfile.SetAudioBitrateDefault("fast");
+  main.ButtonConverter->click();
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(apptest::g_messages.size(), 1);
+  EXPECT_TRUE(apptest::g_messages[0].contains("'fast' is not a valid integer value"))
+      << apptest::g_messages[0].toStdString();
+  EXPECT_EQ(main.FFEncoder.TasksCount(), 0);
+  EXPECT_FALSE(fs::exists(out_ / "clip.avi"));
+}
+
+}  // namespace

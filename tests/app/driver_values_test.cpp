@@ -1,0 +1,227 @@
+// The arithmetic and the texts of the input list and the conversion driver:
+// durations, thousand-suffixed numbers, output names, progress, thread
+// shares, the profile's output record, folder matching and the dialog filter.
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/duration_text.h"
+#include "app/folder_listing.h"
+#include "app/open_video_dialog.h"
+#include "app/output_records.h"
+#include "app/progress_percent.h"
+#include "encoder/option_text.h"
+#include "media/ff_decoder.h"
+#include "media/loader.h"
+#include "platform/exceptions.h"
+#include "tests/app/test_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DurationText, DurationToStrTruncatesEachField) {
+  const struct {
+    int64_t duration;
+    const char* text;
+  } cases[] = {
+      {90LL * 60 * 1000000, "01:30:00.000"},
+      {500000, "00:00:00.500"},
+      {-1, "00:00:00.000"},
+      {0, "00:00:00.000"},
+      {3723250000, "01:02:03.250"},
+      {1999999, "00:00:01.999"},
+      {100LL * 3600 * 1000000 + 59 * 1000000, "100:00:59.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::DurationToStr(c.duration), c.text) << c.duration;
+}
+
+TEST(DurationText, StrToDurationTakesMillisecondsAsACount) {
+  const struct {
+    const char* text;
+    int64_t duration;
+  } cases[] = {
+      {"00:00:00", 0},                 // no point: not a full duration text
+      {"01:02:03.250", 3723250000},
+      {"00:00:01.5", 1005000},         // 5 milliseconds, not half a second
+      {"01:30:00.000", 5400000000},
+      {"01:02.250", 0},                // two clock pieces
+      {"1.2.3", 0},                    // three pieces at the point
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::StrToDuration(c.text), c.duration) << c.text;
+  // The texts round-trip, as the list's own texts must.
+  EXPECT_EQ(app::StrToDuration(app::DurationToStr(3723250000)), 3723250000);
+  EXPECT_THROW(app::StrToDuration("aa:00:00.000"), platform::EConvertError);
+}
+
+TEST(OutputRecords, KKStrToIntReadsTheThousandSuffix) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"128k", 128000}, {"128K", 128000}, {"44100", 44100}, {"-1", -1}, {"2", 2}, {"0k", 0}};
+  for (const auto& c : cases) EXPECT_EQ(app::KKStrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"", "k", "12x", "1.5k", "3000000k", "auto"}) {
+    EXPECT_THROW(app::KKStrToInt(bad), platform::EConvertError) << bad;
+  }
+}
+
+TEST(OutputRecords, OutputFileNameTakesTheProfileExtension) {
+  const struct {
+    const char* folder;
+    const char* input;
+    const char* name;
+  } cases[] = {
+      {"/out", "/videos/movie.avi", "/out/movie.3gp"},
+      {"/out/", "/videos/movie.avi", "/out/movie.3gp"},     // no doubled separator
+      {"/out", "/videos/movie", "/out/movie.3gp"},          // no extension: appended
+      {"/out", "/videos/my.holiday.mp4", "/out/my.holiday.3gp"},
+      {"/out", "/v.d/movie", "/out/movie.3gp"},             // a point in a folder name is no extension
+      {"/out", "movie.avi", "/out/movie.3gp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::OutputFileName(c.folder, c.input, "3gp"), c.name) << c.input;
+}
+
+TEST(OutputRecords, ProgressPercentStaysWithinTheBar) {
+  const int64_t s = 1000000;
+  const struct {
+    int64_t current, total;
+    int percent;
+  } cases[] = {
+      {15 * s, 30 * s, 50},       // whole seconds
+      {14 * s + 900000, 30 * s, 46},
+      {30 * s, 30 * s, 100},
+      {40 * s, 30 * s, 100},      // past the end: bounded
+      {-s, 30 * s, 0},
+      {250000, 500000, 50},       // under one second: microseconds
+      {600000, 500000, 100},
+      {5 * s, -1, 0},             // no total reported
+      {5 * s, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::ProgressPercent(c.current, c.total), c.percent) << c.current << " of " << c.total;
+  }
+}
+
+TEST(OutputRecords, ThreadsShareTheCoresOutAtLeastOneEach) {
+  const struct {
+    unsigned cores;
+    int rows, threads;
+  } cases[] = {{2, 1, 2}, {8, 1, 8}, {8, 3, 2}, {2, 4, 1}, {4, 4, 1}, {0, 1, 1}, {16, 5, 3}};
+  for (const auto& c : cases) EXPECT_EQ(app::ThreadsPerTask(c.cores, c.rows), c.threads) << c.cores << "/" << c.rows;
+  EXPECT_EQ(app::ThreadsOptionText(3), "threads=3");
+}
+
+app::TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {
+  return {"mpeg4", "512k", "25", "auto", audioCodec, "2", "44100", "128k", "mp4", extOptions};
+}
+
+TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
+  const encoder::TOutputOptions options = app::ProfileOutputOptions(Profile("aac", "movflags=+faststart"), 2);
+  EXPECT_EQ(options.VideoCodec, "mpeg4");
+  EXPECT_EQ(options.VideoBitrate, 512000);
+  EXPECT_EQ(options.FrameRate, "25");
+  EXPECT_EQ(options.FrameSize, "auto");
+  EXPECT_EQ(options.AudioChannels, 2);
+  EXPECT_EQ(options.AudioSampleRate, 44100);
+  EXPECT_EQ(options.AudioBitrate, 128000);
+  EXPECT_EQ(options.FileExt, "mp4");
+  EXPECT_EQ(options.ForceFormat, "");  // the extension chooses the format
+  const std::vector<encoder::TOptionLine> lines = encoder::ParseOptionText(options.ExtOptions);
+  const std::vector<encoder::TOptionLine> expected = {
+      {"strict", "experimental"}, {"threads", "2"}, {"movflags", "+faststart"}};
+  EXPECT_EQ(lines, expected);
+
+  // Only the exact text "aac" asks for the experimental encoder.
+  for (const char* codec : {"AAC", "libfaac", "mp3"}) {
+    const encoder::TOutputOptions other = app::ProfileOutputOptions(Profile(codec, ""), 1);
+    EXPECT_EQ(other.ExtOptions, "threads=1") << codec;
+  }
+  app::TProfileOutputValues unset = Profile("mp3", "");
+  unset.AudioChannels = "-1";
+  EXPECT_EQ(app::ProfileOutputOptions(unset, 1).AudioChannels, -1);
+  unset.VideoBitrate = "fast";
+  EXPECT_THROW(app::ProfileOutputOptions(unset, 1), platform::EConvertError);
+}
+
+std::string Fixture(const char* name) { return std::string(VASK_FIXTURES_DIR) + "/" + name; }
+
+TEST(OutputRecords, SourceFrameSizeComesFromTheFirstVideoStream) {
+  media::TFFLoader& loader = media::FFLoaderInstance();
+  loader.SetLibraryPath("");
+  ASSERT_TRUE(loader.Load(media::EncoderLibraries)) << loader.LastErrMsg();
+  TFFDecoder probe;
+  const struct {
+    const char* file;
+    const char* profileSize;
+    const char* size;
+  } cases[] = {
+      {"pal-720x576.mpg", "auto", "720x576"},
+      {"pal-720x576.mpg", "-1", "720x576"},
+      {"odd-321x241.avi", "auto", "321x241"},
+      {"pal-720x576.mpg", "320x240", "320x240"},  // a size of its own stays
+      {"audio-only.mp3", "auto", "auto"},         // no video stream
+      {"text.mkv", "auto", "auto"},               // not a media file
+      {"no-such-file.avi", "-1", "-1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::SourceFrameSize(probe, Fixture(c.file), c.profileSize), c.size) << c.file << " " << c.profileSize;
+    EXPECT_EQ(probe.FileHandle(), nullptr) << "the probe's file is closed";
+  }
+}
+
+TEST(FolderListing, ExtensionPatternMatchesLikeTheDesktop) {
+  const struct {
+    const char* name;
+    const char* ext;
+    bool matches;
+  } cases[] = {
+      {"movie.avi", "avi", true},   {"MOVIE.AVI", "avi", true},   {"movie.avi", "*", true},
+      {"movie", "*", true},         {"movie", "", true},          {"movie.mp4", "avi", false},
+      {"movieavi", "avi", false},   {"movie.avi.txt", "avi", false}, {"a.mp4", "mp?", true},
+      {"a.mkv", "m*", true},        {"folder.avi", "avi", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::MatchesExtension(c.name, c.ext), c.matches) << c.name << " " << c.ext;
+}
+
+TEST(FolderListing, EntriesComeSortedWithoutRegardToCase) {
+  const fs::path root = fs::temp_directory_path() / ("vask-listing-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "c.avi");
+  for (const char* name : {"b.AVI", "A.avi", "d.mp4", "a2.avi"}) std::ofstream(root / name) << "x";
+  std::vector<std::string> names;
+  std::vector<bool> folders;
+  for (const app::TFolderEntry& entry : app::ListFolderEntries(root.string(), "avi")) {
+    names.push_back(entry.Name);
+    folders.push_back(entry.IsFolder);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.avi", "a2.avi", "b.AVI", "c.avi"}));
+  EXPECT_EQ(folders, (std::vector<bool>{false, false, false, true}));
+  EXPECT_TRUE(app::ListFolderEntries((root / "missing").string(), "*").empty());
+  fs::remove_all(root);
+}
+
+TEST(OpenVideoDialog, NineFiltersShowWhatTheyFilterBy) {
+  apptest::EnsureApplication();
+  const QStringList filters = app::NameFiltersOf(QString::fromLatin1(app::kOpenVideoFilter));
+  ASSERT_EQ(filters.size(), 9);
+  EXPECT_EQ(filters[0],
+            "Support files (*.avi *.mpg *.mpeg *.wmv *.asf *.avs *.vob *.dat *.3gp *.mp4 *.psp *.rm *.rmvb *.smk "
+            "*.swf *.nsv *.mov *.qt *.mkv)");
+  EXPECT_EQ(filters[1], "RM files (*.rm *.rmvb)");
+  EXPECT_EQ(filters[5], "Portable device files (*.3gp *.mp4 *.avs *.psp *.mkv)");
+  EXPECT_EQ(filters[8], "All files (*.*)");
+
+  QWidget owner;
+  QFileDialog* dialog = app::MakeOpenVideoDialog(&owner);
+  EXPECT_EQ(dialog->windowTitle(), "Open video files");
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_EQ(dialog->nameFilters(), filters);
+  EXPECT_EQ(dialog->selectedNameFilter(), filters[0]);
+}
+
+}  // namespace
