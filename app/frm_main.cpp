@@ -22,6 +22,7 @@
 #include "app/frm_help_dialog.h"
 #include "app/log_file.h"
 #include "app/frm_setting.h"
+#include "media/native_filters.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "settings/common.h"
@@ -284,8 +285,10 @@ void TfrmMain::LoadMediaLibraries() {
     // A successful load also hands the libraries' log to FFLogger.
     if (!FFEncoder.LoadAVLib(libraryFolder)) app::Application::ShowMessage(strLanguage_MsgDontLoadAVLib);
   }
-  // The picture-adjustment filters are registered here, once they exist,
-  // when the encoder's libraries are loaded.
+  if (FFEncoder.AVLibLoaded()) {
+    media::NativeFilters().Register(media::NativeEqFilter());
+    media::NativeFilters().Register(media::NativeHueFilter());
+  }
   if (!FFDecoder.AVLibLoaded()) FFDecoder.LoadAVLib(libraryFolder);
 }
 

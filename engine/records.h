@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/video/native_stages.h"
 #include "media/ffmpeg_ptr.h"
 
 namespace engine {
@@ -124,6 +125,10 @@ struct TAVOutputStream {
   media::FramePtr picref;  // picture taken from the graph
   std::string avfilter;    // filter description; emptied once parsed
   media::FilterGraphPtr graph;
+  // The native filters of the filter text and the graphs after them; the
+  // sink of the last one (or of graph, when there are none) is
+  // output_video_filter. Run thread.
+  TNativeChain native_chain;
   // What the graph was built for, kept to rebuild it when the pictures
   // change geometry: the filter text, the input size it was designed for,
   // the size its own scaler gives (0 x 0: none), and the geometry its source

@@ -442,6 +442,9 @@ extern "C" {
   X(av_cpu_count) \
   X(av_buffer_ref) \
   X(av_buffer_unref) \
+  X(av_buffer_pool_init) \
+  X(av_buffer_pool_get) \
+  X(av_buffer_pool_uninit) \
   X(av_display_rotation_get) \
   X(av_display_rotation_set) \
   X(av_expr_parse_and_eval) \

@@ -57,6 +57,9 @@ struct DictionaryDeleter {
 struct BsfContextDeleter {
   void operator()(AVBSFContext* p) const { ff::avcodec.av_bsf_free(&p); }
 };
+struct BufferPoolDeleter {
+  void operator()(AVBufferPool* p) const { ff::avutil.av_buffer_pool_uninit(&p); }
+};
 // Memory from av_malloc and its relatives.
 struct AvFreeDeleter {
   void operator()(void* p) const { ff::avutil.av_free(p); }
@@ -74,6 +77,7 @@ using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextDeleter>;
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 template <typename T>
 using AvMemPtr = std::unique_ptr<T, AvFreeDeleter>;
 

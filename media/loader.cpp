@@ -8,6 +8,7 @@
 #include "media/fp_env.h"
 #include "media/library_module.h"
 #include "media/logger.h"
+#include "media/native_filters.h"
 #include "platform/format.h"
 
 namespace media {
@@ -128,10 +129,14 @@ void TFFLoader::RunHook(TLibrary ALib) {
     case avUtil:
       if (installLogger_) FFLoggerInstance().InstallAVLogCallback();
       break;
+    case avFilter:
+      // Skipped while the library has a "rotate" of its own.
+      NativeFilters().Register(RotateFilter());
+      break;
     default:
       // The format library has no process-wide interrupt hook: every format
-      // context gets MakeInterruptCB() when it is opened. Protocols and filters
-      // cannot be registered from outside the libraries.
+      // context gets MakeInterruptCB() when it is opened. Protocols cannot be
+      // registered from outside the libraries.
       break;
   }
 }

@@ -290,6 +290,7 @@ void TCustomFFmpeg::CloseRunCodecs(const TRunState& ARun) {
     }
     ost.input_video_filter = nullptr;
     ost.output_video_filter = nullptr;
+    ost.native_chain.stages.clear();
     ost.graph.reset();
   }
   for (const std::unique_ptr<TAVInputStream>& ist : Finput_streams) {

@@ -1,17 +1,24 @@
 // The filter graph of an encoded video stream (filter mode, option vf):
 // decoded pictures go into a buffer source, through a scaler to the
 // encoder's size (when it differs) and the user's filter text, and come out
-// of a sink in the encoder's pixel format. Set up once per stream before the
+// of a sink in the encoder's pixel format. A text that names the system's
+// own filters becomes a chain of graphs joined by those filters
+// (video/native_stages.cpp). Set up once per stream before the
 // encoders open, rebuilt when the pictures change size or pixel format (the
 // buffer source does not follow such a change), fed and drained for every
 // decoded picture.
 
 #include <cerrno>
+#include <span>
 #include <string>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/video/filter_chain_plan.h"
+#include "engine/video/graph_parts.h"
+#include "engine/video/native_stages.h"
 #include "media/error_text.h"
+#include "media/native_filters.h"
 #include "platform/format.h"
 
 namespace engine {
@@ -21,46 +28,29 @@ namespace {
 using media::ff::avfilter;
 using media::ff::avutil;
 
-// One end of the filter text: pad 0 of AFilter under the label AName.
-media::FilterInOutPtr TextEnd(const char* AName, AVFilterContext* AFilter) {
-  media::FilterInOutPtr end(avfilter.avfilter_inout_alloc());
-  if (!end) return end;
-  end->name = avutil.av_strdup(AName);
-  end->filter_ctx = AFilter;
-  end->pad_idx = 0;
-  end->next = nullptr;
-  if (!end->name) end.reset();
-  return end;
-}
-
-// Puts AText between ALast (the text's input "in") and ASink (its output "out").
-int ParseFilterText(AVFilterGraph& AGraph, const std::string& AText, AVFilterContext* ALast, AVFilterContext* ASink) {
-  media::FilterInOutPtr outputs = TextEnd("in", ALast);
-  media::FilterInOutPtr inputs = TextEnd("out", ASink);
-  if (!outputs || !inputs) return AVERROR(ENOMEM);
-  AVFilterInOut* openInputs = inputs.release();
-  AVFilterInOut* openOutputs = outputs.release();
-  const int result = avfilter.avfilter_graph_parse_ptr(&AGraph, AText.c_str(), &openInputs, &openOutputs, nullptr);
-  inputs.reset(openInputs);
-  outputs.reset(openOutputs);
-  return result < 0 ? result : 0;
-}
-
-int CreateFilter(AVFilterGraph& AGraph, AVFilterContext** AFilter, const char* AKind, const char* AName,
-                 const std::string& AArgs) {
-  return avfilter.avfilter_graph_create_filter(AFilter, avfilter.avfilter_get_by_name(AKind), AName,
-                                               AArgs.empty() ? nullptr : AArgs.c_str(), nullptr, &AGraph);
+// The pixel formats the sink at the end of a library graph gives: the
+// encoder's for the last graph, those of the native filter after it for
+// any other.
+std::span<const AVPixelFormat> SinkFormats(bool ALast, const AVPixelFormat& AEncoderFormat) {
+  return ALast ? std::span<const AVPixelFormat>(&AEncoderFormat, 1) : media::NativeFilterFormats();
 }
 
 }  // namespace
 
 int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& AOst, const AVFrame& ASource) {
   const AVCodecContext& codec = *AOst.EncoderContext();
+  AOst.native_chain.stages.clear();
   AOst.graph.reset(avfilter.avfilter_graph_alloc());
   AOst.input_video_filter = nullptr;
   AOst.output_video_filter = nullptr;
   if (!AOst.graph) return AVERROR(ENOMEM);
   AVFilterGraph& graph = *AOst.graph;
+  TFilterChainPlan plan;
+  std::string why;
+  if (!PlanFilterChain(AOst.filter_text, media::NativeFilters(), plan, why)) {
+    Log(media::llError, why);
+    return AVERROR(EINVAL);
+  }
 
   const AVRational aspect = ASource.sample_aspect_ratio.num ? ASource.sample_aspect_ratio
                             : AIst.st && AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio
@@ -70,12 +60,8 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
                        ASource.height, ASource.format, AV_TIME_BASE, aspect.num, aspect.den);
   int result = CreateFilter(graph, &AOst.input_video_filter, "buffer", "src", sourceArgs);
   if (result < 0) return result;
-  result = CreateFilter(graph, &AOst.output_video_filter, "buffersink", "out", {});
-  if (result < 0) return result;
-  // The sink gives the encoder's pixel format alone.
-  const AVPixelFormat formats[] = {codec.pix_fmt};
-  result = avutil.av_opt_set_bin(AOst.output_video_filter, "pix_fmts", reinterpret_cast<const uint8_t*>(formats),
-                                 sizeof formats, AV_OPT_SEARCH_CHILDREN);
+  AVFilterContext* sink = nullptr;
+  result = CreateSink(graph, &sink, SinkFormats(plan.stages.empty(), codec.pix_fmt));
   if (result < 0) return result;
 
   AVFilterContext* last = AOst.input_video_filter;
@@ -94,17 +80,19 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
     last = scale;
   }
   // Scalers the graph inserts itself (format conversions) use the same flags.
-  graph.scale_sws_opts = avutil.av_strdup(platform::Format("flags=0x%X", AOst.sws_flags).c_str());
-  if (!graph.scale_sws_opts) return AVERROR(ENOMEM);
-
-  if (!AOst.filter_text.empty()) {
-    result = ParseFilterText(graph, AOst.filter_text, last, AOst.output_video_filter);
-  } else {
-    result = avfilter.avfilter_link(last, 0, AOst.output_video_filter, 0);
-  }
+  result = SetGraphScaleFlags(graph, AOst.sws_flags);
+  if (result < 0) return result;
+  result = JoinWithText(graph, plan.head, last, sink);
   if (result < 0) return result;
   result = avfilter.avfilter_graph_config(&graph, nullptr);
   if (result < 0) return result;
+  for (size_t i = 0; i < plan.stages.size(); ++i) {
+    const bool lastStage = i + 1 == plan.stages.size();
+    result = AppendNativeStage(AOst.native_chain, plan.stages[i], sink, SinkFormats(lastStage, codec.pix_fmt),
+                               AOst.sws_flags, sink);
+    if (result < 0) return result;
+  }
+  AOst.output_video_filter = sink;
   AOst.filter_in_width = ASource.width;
   AOst.filter_in_height = ASource.height;
   AOst.filter_in_pix_fmt = ASource.format;
@@ -160,8 +148,8 @@ int TCustomFFmpeg::PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst
     AOst.filter_ended = false;
   }
   APicture.pts = AIst.pts;
-  const int result =
-      avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, &APicture, AV_BUFFERSRC_FLAG_KEEP_REF);
+  int result = avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, &APicture, AV_BUFFERSRC_FLAG_KEEP_REF);
+  if (result >= 0) result = PumpNativeStages(AOst.native_chain);
   if (result < 0) Log(media::llError, media::ErrorText("Error while feeding the filter graph", result));
   return result;
 }
@@ -169,7 +157,8 @@ int TCustomFFmpeg::PushFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst
 void TCustomFFmpeg::FlushVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
   if (!AOst.input_video_filter || AOst.filter_ended) return;
   AOst.filter_ended = true;
-  const int result = avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, nullptr, 0);
+  int result = avfilter.av_buffersrc_add_frame_flags(AOst.input_video_filter, nullptr, 0);
+  if (result >= 0) result = PumpNativeStages(AOst.native_chain);
   if (result < 0) {
     Log(media::llError, media::ErrorText("Error while feeding the filter graph", result));
     return;

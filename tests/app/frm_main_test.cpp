@@ -25,6 +25,7 @@
 #include "app/frm_setting_advance.h"
 #include "media/ffmpeg_api.h"
 #include "media/loader.h"
+#include "media/native_filters.h"
 #include "platform/ini_file.h"
 #include "settings/video_profile.h"
 #include "tests/app/test_app.h"
@@ -280,8 +281,11 @@ TEST_F(MainWindowTest, MissingMediaLibrariesAreReportedOnce) {
   loader.Unload(media::AllLibraries);
   loader.SetLibraryName(media::avFormat, "libvask-missing-avformat.so.59");
   WriteFile(ConfigDir() / "log.txt", "old run\n");
+  media::NativeFilters().Clear();
   TfrmMain& main = Start();
   loader.SetLibraryName(media::avFormat, "");
+  EXPECT_EQ(media::NativeFilters().Find("nativeeq"), nullptr);  // no picture filter without the libraries
+  EXPECT_EQ(media::NativeFilters().Find("nativehue"), nullptr);
   EXPECT_EQ(g_messages.size(), 1);
   EXPECT_EQ(g_messages.value(0), main.strLanguage_MsgDontLoadAVLib);
   EXPECT_FALSE(main.FFEncoder.AVLibLoaded());
@@ -291,14 +295,20 @@ TEST_F(MainWindowTest, MissingMediaLibrariesAreReportedOnce) {
   EXPECT_TRUE(g_reports.isEmpty());
 }
 
-// With the libraries found, they are loaded at the first show and what they
-// log while opening a file ends up in log.txt, one line per message.
+// With the libraries found, they are loaded at the first show, the picture
+// filters are registered, and what the libraries log while opening a file
+// ends up in log.txt, one line per message.
 TEST_F(MainWindowTest, MediaLibrariesAreLoadedAndTheirMessagesReachTheLog) {
   media::FFLoaderInstance().Unload(media::AllLibraries);
+  media::NativeFilters().Clear();
   TfrmMain& main = Start();
   ASSERT_TRUE(main.FFEncoder.AVLibLoaded()) << main.FFEncoder.LastErrMsg();
   ASSERT_TRUE(main.FFDecoder.AVLibLoaded());
   EXPECT_TRUE(g_messages.isEmpty());
+  // The picture filters are registered; the library's own "rotate" wins.
+  EXPECT_EQ(media::NativeFilters().Find("nativeeq"), &media::NativeEqFilter());
+  EXPECT_EQ(media::NativeFilters().Find("nativehue"), &media::NativeHueFilter());
+  EXPECT_EQ(media::NativeFilters().Find("rotate"), nullptr);
 
   const std::string broken = std::string(VASK_FIXTURES_DIR) + "/truncated.mp4";
   AVFormatContext* context = nullptr;
