@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/custom_ffmpeg.h"
@@ -20,12 +21,14 @@ namespace engine {
 
 namespace {
 
-std::recursive_timed_mutex& PostHookLock() {
-  static std::recursive_timed_mutex lock;
+std::recursive_mutex& PostHookLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
-// Holds the post-hook lock for its lifetime.
+// Holds the post-hook lock for its lifetime. The main thread polls for it
+// (a plain try-lock, which every thread checker understands) and serves the
+// workers' calls in between.
 class TPostHookGuard {
  public:
   TPostHookGuard() : lock_(PostHookLock(), std::defer_lock) {
@@ -33,11 +36,13 @@ class TPostHookGuard {
       lock_.lock();
       return;
     }
-    while (!lock_.try_lock_for(std::chrono::milliseconds(10))) platform::CheckSynchronize();
+    while (!lock_.try_lock()) {
+      if (!platform::CheckSynchronize()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:
-  std::unique_lock<std::recursive_timed_mutex> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 std::mutex factoryLock;
