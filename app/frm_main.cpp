@@ -71,7 +71,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   BindCommands();
   SetUpFileList();
   SetUpConversionDriver();
+  // The window takes the size of its menu bar and fixed client area, and keeps it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setFixedSize(layout()->totalMinimumSize());
   FFLogger = std::make_unique<media::TFFLogger>();
   FFLogger->SetOnLog([this](const void* sender, uint32_t threadId, media::TLogLevel level, const std::string& msg) {
     app::RunReportingErrors([&] { FFLoggerLog(sender, threadId, level, msg); });

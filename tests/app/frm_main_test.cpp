@@ -272,6 +272,10 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceAndOnlyTheMainWindowIsShown) {
     EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
   }
   EXPECT_EQ(main.minimumSize(), main.maximumSize());
+  // The whole client area fits under the menu bar: the convert button at
+  // its bottom is inside the window.
+  const QWidget* button = main.ButtonConverter;
+  EXPECT_GE(main.height(), button->mapTo(&main, QPoint(0, button->height())).y()) << main.height();
 }
 
 // The media libraries cannot be found: one message, the rest of the first
