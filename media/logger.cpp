@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "media/ffmpeg_api.h"
-#include "media/log_format.h"
-#include "media/log_lines.h"
+#include "media/log_object_prefix.h"
+#include "media/log_line_joiner.h"
 #include "media/thread_id.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"

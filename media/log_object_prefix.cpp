@@ -1,4 +1,4 @@
-#include "media/log_format.h"
+#include "media/log_object_prefix.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "media/log_lines.h"
+#include "media/log_line_joiner.h"
 
 #include "platform/format.h"
 
