@@ -1,6 +1,7 @@
 #include "app/folder_tree.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
@@ -34,7 +35,11 @@ QString SelectedFolderPath(const QTreeView* tree) {
   if (!model || !tree->selectionModel()) return {};
   const QModelIndexList selected = tree->selectionModel()->selectedRows();
   if (selected.isEmpty()) return {};
-  return model->filePath(selected.first());
+  // An entry that is no longer a folder on disk (removed since it was
+  // listed) yields no path, as no selection does.
+  const QString path = model->filePath(selected.first());
+  if (!QFileInfo(path).isDir()) return {};
+  return path;
 }
 
 bool SelectFolder(QTreeView* tree, const QString& path) {

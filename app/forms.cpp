@@ -52,10 +52,11 @@ Forms::Forms(const std::string* appFolder) : windows_(std::make_unique<Windows>(
   frmMain = w.main.get();
   w.settingAdvance = std::make_unique<TfrmSettingAdvance>(frmMain);
   frmSettingAdvance = w.settingAdvance.get();
+  w.settingAdvance->OnErrorText = [](settings::TAdvancedField field) { return frmMain->ErrorFormatText(field); };
   w.batchAdd = std::make_unique<TFrmBatchAdd>(frmMain);
   FrmBatchAdd = w.batchAdd.get();
   w.batchAdd->OnAddDirectory = [](const std::string& path, bool includeSubFolders, const std::string& ext) {
-    RunReportingErrors([&] { frmMain->addDirectorieToListView(path, includeSubFolders, ext); });
+    RunReportingErrors([&] { frmMain->AddChosenFolder(path, includeSubFolders, ext); });
   };
   w.common = MakeCommon(appFolder);
   frmCommon = w.common.get();

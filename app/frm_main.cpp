@@ -184,6 +184,7 @@ void TfrmMain::BindCommands() {
   bind(N_FeedBack, &QAction::triggered, [] { frmCommon->shellForFeedback(); });
   bind(N_Update, &QAction::triggered, [] { frmCommon->onlineUpdate(); });
   bind(ButtonConverter, &QPushButton::clicked, [this] { ButtonConverterClick(); });
+  bind(ButtonSettingAdvance, &QPushButton::clicked, [this] { ButtonSettingAdvanceClick(); });
   bind(ButtonSelectOuputFolder, &QPushButton::clicked, [this] { ButtonSelectOuputFolderClick(); });
   connect(ComboBoxOutputFormat, &QComboBox::currentIndexChanged, this,
           [this](int index) { app::RunReportingErrors([&] { ComboBoxOutputFormatChange(index); }); });
@@ -312,13 +313,5 @@ void TfrmMain::ButtonConverterClick() {
     ActionStart();
   } else {
     ActionStop();
-  }
-}
-
-void TfrmMain::ButtonSelectOuputFolderClick() {
-  // A tree entry that is no file-system folder yields no path; the current
-  // output folder then stays.
-  if (FrmDirectory->exec() == QDialog::Accepted && !FrmDirectory->folderPath.empty()) {
-    EditOutputFolder->setText(QString::fromStdString(FrmDirectory->folderPath));
   }
 }

@@ -11,6 +11,7 @@
 #include "encoder/ff_encoder.h"
 #include "media/ff_decoder.h"
 #include "media/logger.h"
+#include "settings/advanced_values.h"
 #include "settings/video_profile.h"
 
 class QAction;
@@ -53,6 +54,9 @@ class TfrmMain : public QMainWindow {
   // Adds the files of a folder whose names end in "." + strExt ("*" or
   // empty: all), searching the sub-folders that match too when asked.
   void addDirectorieToListView(const std::string& strFolder, bool isIncludeSubDirectorie, const std::string& strExt);
+  // The batch-add dialog's folder: refused with a message when empty (a tree
+  // entry that is no folder), otherwise searched as addDirectorieToListView.
+  void AddChosenFolder(const std::string& strFolder, bool isIncludeSubDirectorie, const std::string& strExt);
   void ActionRemoveFile();
   void ActionClearAllFile();
   void ActionMoveUp();
@@ -63,6 +67,12 @@ class TfrmMain : public QMainWindow {
   void ActionStop();
   void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
   void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
+  // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
+  // VideoProfile and shows it without waiting.
+  void ButtonSettingAdvanceClick();
+  // The language text for a value the advanced settings refused.
+  QString ErrorFormatText(settings::TAdvancedField AField) const;
+
   // From ActionStart until the run has ended or been stopped.
   bool Converting() const { return ConversionRun.State != app::TConversionRun::TState::Idle; }
 
@@ -126,6 +136,7 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_MsgNoProfile;  // shown when the profile folder offers no device
   QString strLanguage_MsgNoOutputFolder;  // a start with an empty output folder text
   QString strLanguage_MsgNoTask;          // a start in which no file could become a task
+  QString strLanguage_MsgNotAFolder;      // a dialog's tree entry that is no folder
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/application.h"
 #include "app/dialog_controls.h"
+#include "settings/common.h"
 
 namespace {
 
@@ -19,6 +21,18 @@ QComboBox* MakeValueBox(QWidget* parent, const char* name, int left, int top, in
   box->setInsertPolicy(QComboBox::NoInsert);
   return box;
 }
+
+// Replaces the box's choices with the pieces of the ";"-separated list and
+// sets its text; "-1" among the choices reads "auto" when asked.
+void FillBox(QComboBox* box, const std::string& choices, const std::string& text, bool minusOneIsAuto) {
+  box->clear();
+  for (const std::string& piece : TfrmCommon::split(choices, ";")) {
+    box->addItem(QString::fromStdString(minusOneIsAuto && piece == "-1" ? "auto" : piece));
+  }
+  box->setEditText(QString::fromStdString(text));
+}
+
+std::string TextOf(const QComboBox* box) { return box->currentText().toStdString(); }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
                      int height) {
@@ -36,6 +50,9 @@ TfrmSettingAdvance::TfrmSettingAdvance(QWidget* parent)
   CreateAudioGroup();
   ButtonOK = app::MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 115, 109, 75, 25);
   ButtonCancel = app::MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 219, 109, 75, 25);
+
+  app::BindHandler(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+  app::BindHandler(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
 }
 
 void TfrmSettingAdvance::CreateVideoGroup() {
@@ -61,3 +78,46 @@ void TfrmSettingAdvance::CreateAudioGroup() {
   labelChannel = MakeCaptioned<QLabel>(group, "labelChannel", "Channel", 8, 61, 69, 14);
   comboBoxChannel = MakeValueBox(group, "comboBoxChannel", 79, 58, 105, 21);
 }
+
+void TfrmSettingAdvance::FillFrom(TVideoProfile& AProfile) {
+  profile_ = &AProfile;
+  const settings::TAdvancedValues values = settings::AdvancedValuesOf(AProfile);
+  FillBox(comboBoxVideoBitrate, AProfile.GetVideoBirateAll(), values.VideoBitrate, false);
+  FillBox(comboBoxFrameRate, AProfile.GetVideoFrameRateAll(), values.FrameRate, false);
+  FillBox(comboBoxVideoSize, AProfile.GetVideoSizeAll(), values.VideoSize, true);
+  FillBox(comboBoxAudioBitrate, AProfile.GetAudioBitrateAll(), values.AudioBitrate, false);
+  FillBox(comboBoxSampleRate, AProfile.GetAudioSampleRateAll(), values.SampleRate, false);
+  FillBox(comboBoxChannel, AProfile.GetAudioChannelAll(), values.Channel, false);
+}
+
+settings::TAdvancedValues TfrmSettingAdvance::Values() const {
+  return {TextOf(comboBoxVideoBitrate), TextOf(comboBoxFrameRate),  TextOf(comboBoxVideoSize),
+          TextOf(comboBoxAudioBitrate), TextOf(comboBoxSampleRate), TextOf(comboBoxChannel)};
+}
+
+QComboBox* TfrmSettingAdvance::BoxOf(settings::TAdvancedField AField) const {
+  using settings::TAdvancedField;
+  switch (AField) {
+    case TAdvancedField::VideoBitrate: return comboBoxVideoBitrate;
+    case TAdvancedField::FrameRate: return comboBoxFrameRate;
+    case TAdvancedField::VideoSize: return comboBoxVideoSize;
+    case TAdvancedField::AudioBitrate: return comboBoxAudioBitrate;
+    case TAdvancedField::SampleRate: return comboBoxSampleRate;
+    case TAdvancedField::None: break;
+  }
+  return nullptr;
+}
+
+void TfrmSettingAdvance::ButtonOKClick() {
+  const settings::TAdvancedValues values = Values();
+  const settings::TAdvancedField refused = settings::FirstInvalidAdvancedValue(values);
+  if (refused != settings::TAdvancedField::None) {
+    BoxOf(refused)->setFocus();
+    app::Application::ShowMessage(OnErrorText ? OnErrorText(refused) : QString());
+    return;
+  }
+  if (profile_) settings::WriteAdvancedValues(values, *profile_);
+  hide();
+}
+
+void TfrmSettingAdvance::ButtonCancelClick() { hide(); }

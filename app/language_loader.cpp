@@ -163,6 +163,7 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_MsgNoProfile = s.Text("strLanguage_MsgNoProfile");
   strLanguage_MsgNoOutputFolder = s.Text("strLanguage_MsgNoOutputFolder");
   strLanguage_MsgNoTask = s.Text("strLanguage_MsgNoTask");
+  strLanguage_MsgNotAFolder = s.Text("strLanguage_MsgNotAFolder");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);
