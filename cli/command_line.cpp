@@ -138,6 +138,10 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
       optionsEnded = true;
       continue;
     }
+    if (arg == "--dry-run") {
+      conversion.DryRun = true;
+      continue;
+    }
     const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
     if (logging == TTaken::Error) return false;
     if (logging == TTaken::Yes) continue;
@@ -167,7 +171,8 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
 
 const char* UsageText() {
   return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]\n"
-         "                         [--files-from LIST] [--shard K/N] [LOGGING] FILE...\n"
+         "                         [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING]\n"
+         "                         FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
          "       vaskconverter-cli --info FILE...\n"
          "       vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT\n"
@@ -178,6 +183,7 @@ const char* UsageText() {
          "-j N converts at most N files at once (default: all). LIST: one path a\n"
          "line, - for standard input. --shard K/N converts only the files whose\n"
          "position in the whole list (from 0) leaves remainder K divided by N.\n"
+         "--dry-run prints each file's task records instead of converting.\n"
          "Each --opt applies to the next -i or -o. --join makes the next output\n"
          "a join of all inputs.\n"
          "LOGGING: --log LEVEL (quiet, panic, fatal, error, warning, info, verbose\n"

@@ -5,7 +5,7 @@
 //   vaskconverter-cli --list-profiles
 //   vaskconverter-cli --info FILE...
 //   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]
-//                     [--files-from LIST] [--shard K/N] [LOGGING] FILE...
+//                     [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING] FILE...
 //   vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
 //                     [--opt name=value ...] [--join] -o OUTPUT [...]
@@ -51,6 +51,7 @@ struct TProfileCommand {
   std::vector<std::string> FilesFrom;   // lists of input paths ("-": standard input)
   TShard Shard;
   std::vector<std::string> Files;       // inputs on the command line
+  bool DryRun = false;                  // print each task's records instead of converting
 };
 
 struct TCliCommand {

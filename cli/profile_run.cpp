@@ -18,7 +18,9 @@
 #include "cli/profile_overrides.h"
 #include "cli/program_folder.h"
 #include "cli/progress_board.h"
+#include "cli/records_text.h"
 #include "encoder/ff_encoder.h"
+#include "encoder/ffmpeg_task.h"
 #include "encoder/profile_output_records.h"
 #include "platform/dispatch.h"
 
@@ -55,6 +57,8 @@ class TProfileConversion {
   void Convert();
   // Prints the line of every file; the exit code.
   int Report() const;
+  // Prints the records of every task, and the files without one; the exit code.
+  int PrintRecords();
 
  private:
   void AddTask(size_t AFile, const encoder::TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads);
@@ -175,6 +179,24 @@ int TProfileConversion::Report() const {
   return failed ? kExitFailed : kExitSuccess;
 }
 
+int TProfileConversion::PrintRecords() {
+  int exitCode = kExitSuccess;
+  std::vector<int> tasks(FResults.size(), -1);
+  for (int task = 0; task < FEncoder.TasksCount(); ++task) tasks[static_cast<size_t>(FileOf(task))] = task;
+  for (size_t file = 0; file < FResults.size(); ++file) {
+    const int task = tasks[file];
+    if (task < 0 || !FResults[file].Failure.empty()) {
+      std::fprintf(stderr, "failed: %s: %s\n", FResults[file].Input.c_str(), FResults[file].Failure.c_str());
+      exitCode = kExitFailed;
+      continue;
+    }
+    const encoder::TFFmpeg& records = FEncoder.Task(task);
+    std::printf("task: %s\n%s", FResults[file].Input.c_str(),
+                RecordsText(*records.InputOptions(0), *records.OutputOptions(0)).c_str());
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int RunProfile(const TCliCommand& ACommand) {
@@ -199,6 +221,7 @@ int RunProfile(const TCliCommand& ACommand) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return kExitFailed;
   }
+  if (command.DryRun) return conversion.PrintRecords();
   conversion.Convert();
   return conversion.Report();
 }

@@ -39,7 +39,8 @@ void TProgressBoard::Report(int ATask, int32_t AFPS, int64_t ACurrentDuration, i
   if (ATask < 0 || static_cast<size_t>(ATask) >= FLines.size()) return;
   TLine& line = FLines[static_cast<size_t>(ATask)];
   const double elapsed = std::chrono::duration<double>(TClock::now() - line.Start).count();
-  line.Text = ProgressLine(line.Name.substr(line.Name.rfind('/') + 1), AFPS, ACurrentDuration, ATotalDuration, elapsed);
+  const std::string name = line.Name.substr(line.Name.rfind('/') + 1);
+  line.Text = ProgressLine(name, AFPS, ACurrentDuration, ATotalDuration, elapsed);
   if (FTerminal) {
     Redraw();
   } else {

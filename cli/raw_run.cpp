@@ -78,7 +78,9 @@ bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std
   if (added) return true;
   const bool option = AEncoder.LastErrWasOption();
   std::fprintf(stderr, option ? "error: option: %s\n" : "error: %s\n", AEncoder.LastErrMsg().c_str());
-  AExitCode = option ? kExitUsage : kExitFailed;
+  // An option the engine does not take is the engine's refusal, not a
+  // mistake in the command line's syntax.
+  AExitCode = kExitFailed;
   return false;
 }
 

@@ -76,8 +76,8 @@ std::string OutputFileName(const std::string& AFolder, const std::string& AInput
   return AFolder + (endsInSlash ? "" : "/") + name + "." + AExt;
 }
 
-TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath, const TOutputOptions& AProfileOptions,
-                                 const std::string& AFolder, int AThreads) {
+TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads) {
   TFileTaskRecords records;
   InitInputOptions(records.Input);
   if (AProbe.LoadFile(APath)) {

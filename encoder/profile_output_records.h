@@ -33,9 +33,15 @@ struct TProfileOutputValues {
 // takes the same ones without this layer knowing the profile class.
 template <typename TProfile>
 TProfileOutputValues ProfileOutputValuesOf(const TProfile& AProfile) {
-  return {AProfile.GetVideoCodecDefault(),      AProfile.GetVideoBirateDefault(),  AProfile.GetVideoFrameRateDefault(),
-          AProfile.GetVideoSizeDefault(),       AProfile.GetAudioCodecDefault(),   AProfile.GetAudioChannelDefault(),
-          AProfile.GetAudioSampleRateDefault(), AProfile.GetAudioBitrateDefault(), AProfile.GetProfileExt(),
+  return {AProfile.GetVideoCodecDefault(),
+          AProfile.GetVideoBirateDefault(),
+          AProfile.GetVideoFrameRateDefault(),
+          AProfile.GetVideoSizeDefault(),
+          AProfile.GetAudioCodecDefault(),
+          AProfile.GetAudioChannelDefault(),
+          AProfile.GetAudioSampleRateDefault(),
+          AProfile.GetAudioBitrateDefault(),
+          AProfile.GetProfileExt(),
           AProfile.GetExtOptions()};
 }
 
@@ -85,7 +91,7 @@ struct TFileTaskRecords {
 // open the file) and the thread count; the output record is AProfileOptions
 // with SourceFrameSize and FileName set to OutputFileName. Closes the probe's
 // file.
-TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath, const TOutputOptions& AProfileOptions,
-                                 const std::string& AFolder, int AThreads);
+TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads);
 
 }  // namespace encoder
