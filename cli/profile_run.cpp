@@ -136,7 +136,7 @@ void TProfileConversion::Convert() {
   FEncoder.SetProgressInterval(500);
   FEncoder.OnProgress = [this](encoder::TCustomEncoder*, encoder::PProgressInfo AInfo) {
     if (AInfo->TaskIndex < 0 || AInfo->TaskIndex >= FEncoder.TasksCount()) return;
-    FBoard.Report(FileOf(AInfo->TaskIndex), AInfo->FPS, AInfo->CurrentDuration, AInfo->TotalDuration);
+    FBoard.Report(FileOf(AInfo->TaskIndex), AInfo->FrameNumber, AInfo->CurrentDuration, AInfo->TotalDuration);
   };
   FEncoder.OnTerminate = [this](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) { Terminated(AInfo); };
   CatchInterrupts();

@@ -5,17 +5,20 @@
 
 namespace cli {
 
-std::string ProgressLine(const std::string& AName, int32_t AFPS, int64_t ACurrentDuration, int64_t ATotalDuration,
-                         double AElapsedSeconds) {
+std::string ProgressLine(const std::string& AName, int32_t AFrameNumber, int64_t ACurrentDuration,
+                         int64_t ATotalDuration, double AElapsedSeconds) {
   char percent[16] = "?%";
   if (ATotalDuration > 0) {
     const int64_t value = std::clamp<int64_t>(ACurrentDuration * 100 / ATotalDuration, 0, 100);
     std::snprintf(percent, sizeof(percent), "%d%%", static_cast<int>(value));
   }
-  char speed[32] = "?x";
-  if (AElapsedSeconds > 0) std::snprintf(speed, sizeof(speed), "%.2fx", ACurrentDuration / 1e6 / AElapsedSeconds);
+  char speed[64] = "? fps  ?x";
+  if (AElapsedSeconds > 0) {
+    std::snprintf(speed, sizeof(speed), "%.0f fps  %.2fx", AFrameNumber / AElapsedSeconds,
+                  static_cast<double>(ACurrentDuration) / 1e6 / AElapsedSeconds);
+  }
   char text[96];
-  std::snprintf(text, sizeof(text), "  %s  %d fps  %s", percent, AFPS, speed);
+  std::snprintf(text, sizeof(text), "  %s  %s", percent, speed);
   return AName + text;
 }
 
@@ -35,12 +38,12 @@ void TProgressBoard::Ended(int ATask) {
   if (FTerminal) Redraw();
 }
 
-void TProgressBoard::Report(int ATask, int32_t AFPS, int64_t ACurrentDuration, int64_t ATotalDuration) {
+void TProgressBoard::Report(int ATask, int32_t AFrameNumber, int64_t ACurrentDuration, int64_t ATotalDuration) {
   if (ATask < 0 || static_cast<size_t>(ATask) >= FLines.size()) return;
   TLine& line = FLines[static_cast<size_t>(ATask)];
   const double elapsed = std::chrono::duration<double>(TClock::now() - line.Start).count();
   const std::string name = line.Name.substr(line.Name.rfind('/') + 1);
-  line.Text = ProgressLine(name, AFPS, ACurrentDuration, ATotalDuration, elapsed);
+  line.Text = ProgressLine(name, AFrameNumber, ACurrentDuration, ATotalDuration, elapsed);
   if (FTerminal) {
     Redraw();
   } else {

@@ -24,7 +24,7 @@ class TProgressBoard {
   // Task ATask ended: its line goes.
   void Ended(int ATask);
   // A progress report of task ATask.
-  void Report(int ATask, int32_t AFPS, int64_t ACurrentDuration, int64_t ATotalDuration);
+  void Report(int ATask, int32_t AFrameNumber, int64_t ACurrentDuration, int64_t ATotalDuration);
   // Removes the lines drawn on a terminal.
   void Clear();
 
@@ -42,9 +42,9 @@ class TProgressBoard {
   int FDrawn = 0;  // lines drawn on the terminal last time
 };
 
-// "NAME  45%  30 fps  1.5x": ATotalDuration <= 0 gives "?%", an elapsed time
-// of zero "?x".
-std::string ProgressLine(const std::string& AName, int32_t AFPS, int64_t ACurrentDuration, int64_t ATotalDuration,
-                         double AElapsedSeconds);
+// "NAME  45%  30 fps  1.50x": frames and output time per second of
+// AElapsedSeconds; ATotalDuration <= 0 gives "?%", no elapsed time "? fps ?x".
+std::string ProgressLine(const std::string& AName, int32_t AFrameNumber, int64_t ACurrentDuration,
+                         int64_t ATotalDuration, double AElapsedSeconds);
 
 }  // namespace cli

@@ -103,7 +103,7 @@ TEST_F(CliProfileTest, SetValuesReachTheTaskRecords) {
 
 // Without --set the profile's own size "auto" (or -1) becomes the input's size.
 TEST_F(CliProfileTest, AutoSizeIsTheInputsOwnSize) {
-  const TCommandResult run = Run("-p 03-web-video.pf -o " + Out("out") + " --dry-run " + In("odd-321x241.avi"));
+  const TCommandResult run = Run("-p 01-avi-player.pf -o " + Out("out") + " --dry-run " + In("odd-321x241.avi"));
   ASSERT_EQ(run.status, 0) << errors_;
   EXPECT_NE(run.output.find("output.FrameSize=321x241\n"), std::string::npos) << run.output;
 }
@@ -182,10 +182,10 @@ TEST_F(CliProfileTest, InterruptStopsAllTasksWithPlayableOutputs) {
   fs::copy_file(clip, folder_.File("other.avi"));
   const TCommandResult run = RunCommand(
       "cd " + Quoted(folder_.Path().string()) + " && " + std::string(VASK_BIN_DIR) +
-      "/vaskconverter-cli -p 04-mobile-3gp.pf -o out long.avi other.avi >/dev/null 2>stderr.txt & pid=$!; "
+      "/vaskconverter-cli -p 11-phone-tablet-full-hd.pf -o out long.avi other.avi >/dev/null 2>stderr.txt & pid=$!; "
       "sleep 2; kill -INT $pid; wait $pid; echo status=$?");
   EXPECT_EQ(run.output, "status=130\n");
-  for (const char* name : {"out/long.3gp", "out/other.3gp"}) {
+  for (const char* name : {"out/long.mp4", "out/other.mp4"}) {
     const TProbe probe = Probe(folder_.File(name));
     EXPECT_TRUE(probe.opened) << name;
     EXPECT_GT(probe.duration, 0) << name;
