@@ -16,8 +16,8 @@
 #include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
-#include "app/output_records.h"
 #include "app/progress_percent.h"
+#include "encoder/profile_output_records.h"
 #include "settings/common.h"
 
 namespace {
@@ -26,13 +26,6 @@ using TState = app::TConversionRun::TState;
 
 // How long a stop waits for the encoder's report that the run has ended.
 constexpr std::chrono::seconds kRunEndTimeout{30};
-
-app::TProfileOutputValues OutputValuesOf(const TVideoProfile& AProfile) {
-  return {AProfile.GetVideoCodecDefault(),   AProfile.GetVideoBirateDefault(),  AProfile.GetVideoFrameRateDefault(),
-          AProfile.GetVideoSizeDefault(),    AProfile.GetAudioCodecDefault(),   AProfile.GetAudioChannelDefault(),
-          AProfile.GetAudioSampleRateDefault(), AProfile.GetAudioBitrateDefault(), AProfile.GetProfileExt(),
-          AProfile.GetExtOptions()};
-}
 
 }  // namespace
 
@@ -69,8 +62,9 @@ void TfrmMain::ActionStart() {
     return;
   }
   // A profile value that is no number raises here, before any task exists.
-  const int threads = app::ThreadsPerTask(std::thread::hardware_concurrency(), rows);
-  const encoder::TOutputOptions profileOptions = app::ProfileOutputOptions(OutputValuesOf(VideoProfile), threads);
+  const int threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), rows);
+  const encoder::TOutputOptions profileOptions =
+      encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(VideoProfile), threads);
 
   app::ClearRowOutcomes(*ListViewFiles);
   ConversionRun.TaskRows.clear();
@@ -100,27 +94,18 @@ std::string TfrmMain::AddRowTask(int ARow, const encoder::TOutputOptions& AProfi
   const std::string path = QFile::encodeName(app::RowText(*ListViewFiles, ARow, 0)).toStdString();
   const int64_t start = app::StrToDuration(app::RowText(*ListViewFiles, ARow, 1).toStdString());
 
-  encoder::TInputOptions input;
-  encoder::InitInputOptions(input);
-  TFFDecoder& probe = FFEncoder.Decoder();
-  if (probe.LoadFile(path)) {
-    input.FileName = probe.FileName();
-    input.ForceFormat = probe.ForceFormat();
-  }
-  probe.CloseFile();
-  input.ExtOptions = app::ThreadsOptionText(AThreads);
-  const int task = FFEncoder.AddTask(path, &input);
+  encoder::TFileTaskRecords records =
+      encoder::FileTaskRecords(FFEncoder.Decoder(), path, AProfileOptions, AFolder, AThreads);
+  const int task = FFEncoder.AddTask(path, &records.Input);
   if (task < 0) {
     app::SetRowOutcome(*ListViewFiles, ARow, app::TRowOutcome::Failed, QString::fromStdString(FFEncoder.LastErrMsg()));
     return FFEncoder.LastErrMsg().empty() ? path : FFEncoder.LastErrMsg();
   }
 
-  encoder::TOutputOptions output = AProfileOptions;
+  encoder::TOutputOptions& output = records.Output;
   output.TimeStart = start;
-  output.FrameSize = app::SourceFrameSize(FFDecoder, path, AProfileOptions.FrameSize);
-  const std::string name = app::OutputFileName(AFolder, path, AProfileOptions.FileExt);
+  const std::string name = output.FileName;
   TfrmCommon::CreateFolder(AFolder);
-  output.FileName = name;
   const size_t slot = static_cast<size_t>(task);
   ConversionRun.TaskRows.resize(slot + 1, -1);
   ConversionRun.OutputErrors.resize(slot + 1);

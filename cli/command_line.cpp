@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <cstdlib>
+
 namespace cli {
 
 namespace {
@@ -11,40 +13,52 @@ bool NextValue(const std::vector<std::string>& AArgs, size_t& AIndex, std::strin
   return true;
 }
 
-}  // namespace
-
-const char* UsageText() {
-  return "usage: vaskconverter-cli --raw [--log LEVEL] [--opt name=value ...] -i INPUT\n"
-         "                         [[--opt name=value ...] -i INPUT ...]\n"
-         "                         [--opt name=value ...] [--join] -o OUTPUT [...]\n"
-         "Each --opt applies to the next -i or -o. --join makes the next output\n"
-         "a join of all inputs. LEVEL: quiet, panic, fatal, error, warning, info,\n"
-         "verbose or debug (default error).\n";
+// A whole number of decimal digits that fits an int; -1 for anything else.
+int Count(const std::string& AText) {
+  if (AText.empty() || AText.size() > 9 || AText.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::atoi(AText.c_str());
 }
 
-bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
-  ACommand = TCliCommand{};
-  if (AArgs.empty() || AArgs[0] != "--raw") {
-    AError = "the first argument must be --raw (the only mode)";
-    return false;
+// Whether AText is "name=value" with a name.
+bool IsAssignment(const std::string& AText) {
+  const size_t equals = AText.find('=');
+  return equals != std::string::npos && equals > 0;
+}
+
+enum class TTaken { No, Yes, Error };
+
+// Takes a logging argument at AArgs[AIndex] (--log LEVEL, --log-file FILE, -v).
+TTaken TakeLogArgument(const std::vector<std::string>& AArgs, size_t& AIndex, TLogSettings& ALog, std::string& AError) {
+  const std::string& arg = AArgs[AIndex];
+  if (arg == "-v") {
+    ALog.ToStandardError = true;
+    return TTaken::Yes;
   }
+  if (arg != "--log" && arg != "--log-file") return TTaken::No;
+  std::string value;
+  if (!NextValue(AArgs, AIndex, value) || value.empty()) {
+    AError = arg + (arg == "--log" ? " needs a level" : " needs a file name");
+    return TTaken::Error;
+  }
+  (arg == "--log" ? ALog.Level : ALog.FileName) = value;
+  return TTaken::Yes;
+}
+
+bool ParseRaw(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
   bool pendingStep = false;  // options or --join waiting for their -i or -o
   bool join = false;
   for (size_t i = 1; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
     std::string value;
-    if (arg == "--log") {
-      if (!NextValue(AArgs, i, value)) {
-        AError = "--log needs a level";
-        return false;
-      }
-      ACommand.LogLevel = value;
-    } else if (arg == "--opt") {
-      const size_t equals = NextValue(AArgs, i, value) ? value.find('=') : std::string::npos;
-      if (equals == std::string::npos || equals == 0) {
+    const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
+    if (logging == TTaken::Error) return false;
+    if (logging == TTaken::Yes) continue;
+    if (arg == "--opt") {
+      if (!NextValue(AArgs, i, value) || !IsAssignment(value)) {
         AError = "--opt needs name=value";
         return false;
       }
+      const size_t equals = value.find('=');
       ACommand.Steps.push_back({TCliStep::TKind::Option, value.substr(0, equals), value.substr(equals + 1), false});
       pendingStep = true;
     } else if (arg == "--join") {
@@ -78,6 +92,125 @@ bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& AComma
     return false;
   }
   return true;
+}
+
+// "K/N" with 0 <= K < N.
+bool ParseShard(const std::string& AText, TShard& AShard) {
+  const size_t slash = AText.find('/');
+  if (slash == std::string::npos) return false;
+  AShard.Index = Count(AText.substr(0, slash));
+  AShard.Count = Count(AText.substr(slash + 1));
+  return AShard.Index >= 0 && AShard.Count > 0 && AShard.Index < AShard.Count;
+}
+
+// One option of profile mode that takes a value; false with AError set when it is refused.
+bool TakeProfileOption(const std::string& AName, const std::string& AValue, TProfileCommand& ACommand,
+                       std::string& AError) {
+  if (AName == "-p") {
+    ACommand.Profile = AValue;
+  } else if (AName == "-o") {
+    ACommand.OutputFolder = AValue;
+  } else if (AName == "-j") {
+    ACommand.Jobs = Count(AValue);
+    if (ACommand.Jobs < 1) AError = "-j needs a whole number of tasks, at least 1";
+  } else if (AName == "--set") {
+    if (!IsAssignment(AValue)) AError = "--set needs name=value";
+    ACommand.Sets.push_back(AValue);
+  } else if (AName == "--files-from") {
+    ACommand.FilesFrom.push_back(AValue);
+  } else if (AName == "--shard") {
+    if (!ParseShard(AValue, ACommand.Shard)) AError = "--shard needs K/N with 0 <= K < N";
+  }
+  return AError.empty();
+}
+
+bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
+  ACommand.Mode = TCliCommand::TMode::Profile;
+  TProfileCommand& conversion = ACommand.Conversion;
+  bool optionsEnded = false;  // after "--" every argument is a file
+  for (size_t i = 0; i < AArgs.size(); ++i) {
+    const std::string& arg = AArgs[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-') {
+      conversion.Files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--dry-run") {
+      conversion.DryRun = true;
+      continue;
+    }
+    const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
+    if (logging == TTaken::Error) return false;
+    if (logging == TTaken::Yes) continue;
+    if (arg != "-p" && arg != "-o" && arg != "-j" && arg != "--set" && arg != "--files-from" && arg != "--shard") {
+      AError = "unknown argument \"" + arg + "\"";
+      return false;
+    }
+    std::string value;
+    if (!NextValue(AArgs, i, value) || value.empty()) {
+      AError = arg + " needs a value";
+      return false;
+    }
+    if (!TakeProfileOption(arg, value, conversion, AError)) return false;
+  }
+  if (conversion.Profile.empty() || conversion.OutputFolder.empty()) {
+    AError = "a conversion needs a profile (-p) and an output folder (-o)";
+    return false;
+  }
+  if (conversion.Files.empty() && conversion.FilesFrom.empty()) {
+    AError = "no input files (give them on the command line or with --files-from)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]\n"
+         "                         [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING]\n"
+         "                         FILE...\n"
+         "       vaskconverter-cli --list-profiles\n"
+         "       vaskconverter-cli --info FILE...\n"
+         "       vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT\n"
+         "                         [[--opt name=value ...] -i INPUT ...]\n"
+         "                         [--opt name=value ...] [--join] -o OUTPUT [...]\n"
+         "PROFILE: a file name in profile/, a path to a .pf file or an English title.\n"
+         "--set overrides vbitrate, framerate, size, abitrate, samplerate or channels.\n"
+         "-j N converts at most N files at once (default: all). LIST: one path a\n"
+         "line, - for standard input. --shard K/N converts only the files whose\n"
+         "position in the whole list (from 0) leaves remainder K divided by N.\n"
+         "--dry-run prints each file's task records instead of converting.\n"
+         "Each --opt applies to the next -i or -o. --join makes the next output\n"
+         "a join of all inputs.\n"
+         "LOGGING: --log LEVEL (quiet, panic, fatal, error, warning, info, verbose\n"
+         "or debug; default error), --log-file FILE, -v (the log to standard error).\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
+  ACommand = TCliCommand{};
+  if (AArgs.empty()) {
+    AError = "nothing to do";
+    return false;
+  }
+  if (AArgs[0] == "--raw") return ParseRaw(AArgs, ACommand, AError);
+  if (AArgs[0] == "--list-profiles") {
+    ACommand.Mode = TCliCommand::TMode::ListProfiles;
+    if (AArgs.size() == 1) return true;
+    AError = "--list-profiles takes no arguments";
+    return false;
+  }
+  if (AArgs[0] == "--info") {
+    ACommand.Mode = TCliCommand::TMode::Info;
+    ACommand.InfoFiles.assign(AArgs.begin() + 1, AArgs.end());
+    if (!ACommand.InfoFiles.empty()) return true;
+    AError = "--info needs at least one file";
+    return false;
+  }
+  return ParseProfileMode(AArgs, ACommand, AError);
 }
 
 }  // namespace cli

@@ -2,9 +2,15 @@
 
 // The command line of vaskconverter-cli:
 //
-//   vaskconverter-cli --raw [--log LEVEL] [--opt name=value ...] -i INPUT
+//   vaskconverter-cli --list-profiles
+//   vaskconverter-cli --info FILE...
+//   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]
+//                     [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING] FILE...
+//   vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
 //                     [--opt name=value ...] [--join] -o OUTPUT [...]
+//
+// LOGGING: --log LEVEL, --log-file FILE, -v.
 //
 // Raw mode converts one task: the steps run in command-line order, so every
 // --opt applies to the next -i or -o, as the engine's options apply to the
@@ -24,11 +30,42 @@ struct TCliStep {
   bool Join = false;  // Output: join every input into it
 };
 
+// Where the log goes and at which level.
+struct TLogSettings {
+  std::string Level = "error";  // the engine logger's level (quiet .. debug)
+  std::string FileName;         // --log-file; empty: no file
+  bool ToStandardError = false; // -v
+};
+
+struct TShard {
+  int Index = 0;  // K: this machine's remainder
+  int Count = 1;  // N: the number of machines
+};
+
+// A conversion of many files with a device profile.
+struct TProfileCommand {
+  std::string Profile;                  // file name in profile/, path to a .pf file, or English title
+  std::string OutputFolder;
+  int Jobs = 0;                         // tasks at once; 0: all
+  std::vector<std::string> Sets;        // "name=value" texts of --set, in order
+  std::vector<std::string> FilesFrom;   // lists of input paths ("-": standard input)
+  TShard Shard;
+  std::vector<std::string> Files;       // inputs on the command line
+  bool DryRun = false;                  // print each task's records instead of converting
+};
+
 struct TCliCommand {
+  enum class TMode { Raw, ListProfiles, Info, Profile };
+  TMode Mode = TMode::Raw;
+  TLogSettings Log;
+  // Raw mode.
   std::vector<TCliStep> Steps;
-  std::string LogLevel = "error";  // the engine logger's level (quiet .. debug)
   int InputCount = 0;
   int OutputCount = 0;
+  // --info.
+  std::vector<std::string> InfoFiles;
+  // Profile mode.
+  TProfileCommand Conversion;
 };
 
 // Parses the arguments after the program name. A command line that does not

@@ -1,22 +1,19 @@
 #include "cli/raw_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "cli/interrupt.h"
+#include "cli/log_output.h"
+#include "cli/program_folder.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
-#include "media/library_id.h"
-#include "media/loader.h"
-#include "media/logger.h"
 #include "media/media_text.h"
 #include "platform/dispatch.h"
 #include "platform/str_convert.h"
@@ -24,19 +21,6 @@
 namespace cli {
 
 namespace {
-
-volatile std::sig_atomic_t GInterrupted = 0;  // set by the signal handler, read by the waiting thread
-
-void OnInterrupt(int) { GInterrupted = 1; }
-
-// The folder of the running program, ending in "/".
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (length <= 0) return "./";
-  const std::string program(path, static_cast<size_t>(length));
-  return program.substr(0, program.rfind('/') + 1);
-}
 
 void PrintProgress(int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS, float ABitRate, int64_t ACurrentSize,
                    int64_t ACurrentDuration, int64_t ATotalDuration) {
@@ -94,7 +78,9 @@ bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std
   if (added) return true;
   const bool option = AEncoder.LastErrWasOption();
   std::fprintf(stderr, option ? "error: option: %s\n" : "error: %s\n", AEncoder.LastErrMsg().c_str());
-  AExitCode = option ? kExitUsage : kExitFailed;
+  // An option the engine does not take is the engine's refusal, not a
+  // mistake in the command line's syntax.
+  AExitCode = kExitFailed;
   return false;
 }
 
@@ -114,53 +100,45 @@ bool AddFiles(const TCliCommand& ACommand, encoder::TCustomEncoder& AEncoder, in
 }
 
 // Runs the task on its worker thread until the run has ended, serving the
-// events on this thread; an interrupt signal asks it to stop.
-bool Convert(encoder::TCustomEncoder& AEncoder) {
+// events on this thread; an interrupt signal asks it to stop. Gives the exit code.
+int Convert(encoder::TCustomEncoder& AEncoder) {
   bool ended = false;
   encoder::TTerminateInfo result;
   AEncoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex == 0) result = AInfo;
     if (AInfo.TaskIndex == -1) ended = true;
   };
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  CatchInterrupts();
   AEncoder.Start(1);
   bool stopping = false;
   while (!ended) {
     platform::CheckSynchronize();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (GInterrupted && !stopping) {
+    if (Interrupted() && !stopping) {
       stopping = true;
       AEncoder.Stop(false);
     }
   }
-  if (result.Finished) return true;
+  if (result.Finished) return kExitSuccess;
   const std::string message = result.Exception ? result.ExceptionMsg : "the conversion was stopped";
   std::fprintf(stderr, "error: %s\n", message.c_str());
-  return false;
+  return stopping ? kExitInterrupted : kExitFailed;
 }
 
 }  // namespace
 
 int RunRaw(const TCliCommand& ACommand) {
-  media::TFFLogger logger;
-  try {
-    logger.OptLogLevel(ACommand.LogLevel);
-  } catch (const std::exception&) {
-    std::fprintf(stderr, "error: unknown log level \"%s\"\n%s", ACommand.LogLevel.c_str(), UsageText());
+  TLogOutput log;
+  std::string error;
+  if (!log.Open(ACommand.Log, error)) {
+    std::fprintf(stderr, "error: %s\n%s", error.c_str(), UsageText());
     return kExitUsage;
   }
-  // Lines are printed on the thread that logs them: this thread only waits.
-  logger.SetTriggerEventInMainThread(false);
-  logger.SetOnLog([](const void*, uint32_t, media::TLogLevel, const std::string& AText) {
-    std::fprintf(stderr, "%s\n", AText.c_str());
-  });
-  std::string error;
-  if (!media::LoadAVLib(ProgramFolder() + "lib/", media::EncoderLibraries, error)) {
+  if (!LoadMediaLibraries(error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return kExitFailed;
   }
-  logger.SetLogLevel(logger.LogLevel());
+  log.ApplyLevel();
 
   encoder::TCustomEncoder encoder;
   encoder.SetCustomMaxFiles(
@@ -174,7 +152,7 @@ int RunRaw(const TCliCommand& ACommand) {
     if (exitCode == kExitUsage) std::fputs(UsageText(), stderr);
     return exitCode;
   }
-  return Convert(encoder) ? kExitSuccess : kExitFailed;
+  return Convert(encoder);
 }
 
 }  // namespace cli

@@ -7,11 +7,9 @@
 // its outputs).
 
 #include "cli/command_line.h"
+#include "cli/exit_codes.h"
 
 namespace cli {
-
-// The program's exit codes.
-enum TExitCode : int { kExitSuccess = 0, kExitFailed = 1, kExitUsage = 2 };
 
 // Loads the media libraries (from lib/ beside the program when they are
 // there, else the system's), runs ACommand and prints progress lines to

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/file_list_view.h"
+#include "encoder/ffmpeg_task.h"
 #include "settings/common.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -190,6 +191,52 @@ TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
   EXPECT_TRUE(main.EditOutputFolder->isEnabled());
   EXPECT_TRUE(apptest::g_questions.isEmpty());
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+}
+
+// The records of one task as vaskconverter-cli --dry-run prints them.
+std::string RecordsText(const std::string& input, const encoder::TFFmpeg& task) {
+  const encoder::TInputOptions& in = *task.InputOptions(0);
+  const encoder::TOutputOptions& out = *task.OutputOptions(0);
+  std::string text = "task: " + input + "\n";
+  const auto line = [&text](const char* name, const std::string& value) { text += name + ("=" + value) + "\n"; };
+  line("input.FileName", in.FileName);
+  line("input.ForceFormat", in.ForceFormat);
+  line("input.ExtOptions", in.ExtOptions);
+  line("output.FileName", out.FileName);
+  line("output.ExtOptions", out.ExtOptions);
+  line("output.VideoCodec", out.VideoCodec);
+  line("output.VideoBitrate", std::to_string(out.VideoBitrate));
+  line("output.FrameRate", out.FrameRate);
+  line("output.FrameSize", out.FrameSize);
+  line("output.AudioCodec", out.AudioCodec);
+  line("output.AudioBitrate", std::to_string(out.AudioBitrate));
+  line("output.AudioSampleRate", std::to_string(out.AudioSampleRate));
+  line("output.AudioChannels", std::to_string(out.AudioChannels));
+  return text;
+}
+
+// The command-line host builds a profile's tasks with the window's own code:
+// for the same profile and files its records (option texts included) are
+// the ones the window's driver gave the encoder.
+TEST_F(ConversionDriverTest, TheCommandLineHostBuildsTheWindowsRecords) {
+  TfrmMain& main = StartWithProfile("Test MP4");
+  const std::vector<std::string> inputs = {Fixture("clip.mkv"), Fixture("odd-321x241.avi")};
+  for (const std::string& input : inputs) main.AddFileToListView(input);
+  main.ButtonConverter->click();
+  ASSERT_EQ(main.FFEncoder.TasksCount(), 2);
+  std::string window;
+  for (int task = 0; task < 2; ++task) {
+    window += RecordsText(inputs[static_cast<size_t>(task)], main.FFEncoder.Task(task));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 120));
+
+  const auto [cli, status] = apptest::RunShell(std::string(VASK_BIN_DIR) + "/vaskconverter-cli -p '" +
+                                               (appDir_ / "profile/a-test-mp4.pf").string() + "' -o '" +
+                                               out_.string() + "' --dry-run '" + inputs[0] + "' '" + inputs[1] + "'");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(cli, window);
+  EXPECT_NE(window.find("output.ExtOptions=strict=experimental<CRLF>threads="), std::string::npos) << window;
+  EXPECT_NE(window.find("output.FrameSize=321x241\n"), std::string::npos) << window;
 }
 
 TEST_F(ConversionDriverTest, EndOfRunQuestionFollowsTheSetting) {

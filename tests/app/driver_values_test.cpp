@@ -13,7 +13,7 @@
 #include "app/duration_text.h"
 #include "app/folder_listing.h"
 #include "app/open_video_dialog.h"
-#include "app/output_records.h"
+#include "encoder/profile_output_records.h"
 #include "app/progress_percent.h"
 #include "encoder/option_text.h"
 #include "media/ff_decoder.h"
@@ -64,9 +64,9 @@ TEST(OutputRecords, KKStrToIntReadsTheThousandSuffix) {
     const char* text;
     int32_t value;
   } cases[] = {{"128k", 128000}, {"128K", 128000}, {"44100", 44100}, {"-1", -1}, {"2", 2}, {"0k", 0}};
-  for (const auto& c : cases) EXPECT_EQ(app::KKStrToInt(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(encoder::KKStrToInt(c.text), c.value) << c.text;
   for (const char* bad : {"", "k", "12x", "1.5k", "3000000k", "auto"}) {
-    EXPECT_THROW(app::KKStrToInt(bad), platform::EConvertError) << bad;
+    EXPECT_THROW(encoder::KKStrToInt(bad), platform::EConvertError) << bad;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(OutputRecords, OutputFileNameTakesTheProfileExtension) {
       {"/out", "/v.d/movie", "/out/movie.3gp"},             // a point in a folder name is no extension
       {"/out", "movie.avi", "/out/movie.3gp"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::OutputFileName(c.folder, c.input, "3gp"), c.name) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(encoder::OutputFileName(c.folder, c.input, "3gp"), c.name) << c.input;
 }
 
 TEST(OutputRecords, ProgressPercentStaysWithinTheBar) {
@@ -112,16 +112,16 @@ TEST(OutputRecords, ThreadsShareTheCoresOutAtLeastOneEach) {
     unsigned cores;
     int rows, threads;
   } cases[] = {{2, 1, 2}, {8, 1, 8}, {8, 3, 2}, {2, 4, 1}, {4, 4, 1}, {0, 1, 1}, {16, 5, 3}};
-  for (const auto& c : cases) EXPECT_EQ(app::ThreadsPerTask(c.cores, c.rows), c.threads) << c.cores << "/" << c.rows;
-  EXPECT_EQ(app::ThreadsOptionText(3), "threads=3");
+  for (const auto& c : cases) EXPECT_EQ(encoder::ThreadsPerTask(c.cores, c.rows), c.threads) << c.cores << "/" << c.rows;
+  EXPECT_EQ(encoder::ThreadsOptionText(3), "threads=3");
 }
 
-app::TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {
+encoder::TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {
   return {"mpeg4", "512k", "25", "auto", audioCodec, "2", "44100", "128k", "mp4", extOptions};
 }
 
 TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
-  const encoder::TOutputOptions options = app::ProfileOutputOptions(Profile("aac", "movflags=+faststart"), 2);
+  const encoder::TOutputOptions options = encoder::ProfileOutputOptions(Profile("aac", "movflags=+faststart"), 2);
   EXPECT_EQ(options.VideoCodec, "mpeg4");
   EXPECT_EQ(options.VideoBitrate, 512000);
   EXPECT_EQ(options.FrameRate, "25");
@@ -138,14 +138,14 @@ TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
 
   // Only the exact text "aac" asks for the experimental encoder.
   for (const char* codec : {"AAC", "libfaac", "mp3"}) {
-    const encoder::TOutputOptions other = app::ProfileOutputOptions(Profile(codec, ""), 1);
+    const encoder::TOutputOptions other = encoder::ProfileOutputOptions(Profile(codec, ""), 1);
     EXPECT_EQ(other.ExtOptions, "threads=1") << codec;
   }
-  app::TProfileOutputValues unset = Profile("mp3", "");
+  encoder::TProfileOutputValues unset = Profile("mp3", "");
   unset.AudioChannels = "-1";
-  EXPECT_EQ(app::ProfileOutputOptions(unset, 1).AudioChannels, -1);
+  EXPECT_EQ(encoder::ProfileOutputOptions(unset, 1).AudioChannels, -1);
   unset.VideoBitrate = "fast";
-  EXPECT_THROW(app::ProfileOutputOptions(unset, 1), platform::EConvertError);
+  EXPECT_THROW(encoder::ProfileOutputOptions(unset, 1), platform::EConvertError);
 }
 
 std::string Fixture(const char* name) { return std::string(VASK_FIXTURES_DIR) + "/" + name; }
@@ -169,7 +169,7 @@ TEST(OutputRecords, SourceFrameSizeComesFromTheFirstVideoStream) {
       {"no-such-file.avi", "-1", "-1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(app::SourceFrameSize(probe, Fixture(c.file), c.profileSize), c.size) << c.file << " " << c.profileSize;
+    EXPECT_EQ(encoder::SourceFrameSize(probe, Fixture(c.file), c.profileSize), c.size) << c.file << " " << c.profileSize;
     EXPECT_EQ(probe.FileHandle(), nullptr) << "the probe's file is closed";
   }
 }

@@ -4,33 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/run_test_support.h"
+#include "tests/engine/cli_test_support.h"
 
 namespace engine::testing {
 namespace {
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(folder_.Path().empty()); }
-
-  // Runs the program with AArgs (already quoted as needed); standard output
-  // and standard error are kept apart.
-  TCommandResult Run(const std::string& AArgs) {
-    const std::string errors = folder_.File("stderr.txt");
-    TCommandResult result =
-        RunCommand(std::string(VASK_BIN_DIR) + "/vaskconverter-cli " + AArgs + " 2>'" + errors + "'");
-    const std::vector<char> text = FileBytes(errors);
-    errors_.assign(text.begin(), text.end());
-    return result;
-  }
-
-  std::string Quoted(const std::string& APath) const { return "'" + APath + "'"; }
-  std::string Out(const std::string& AName) const { return Quoted(folder_.File(AName)); }
-  std::string In(const std::string& AFixture) const { return Quoted(Fixture(AFixture)); }
-
-  TTempFolder folder_;
-  std::string errors_;  // standard error of the last run
-};
 
 TEST_F(CliTest, ConvertsAndPrintsProgress) {
   const TCommandResult run =
@@ -73,12 +50,11 @@ TEST_F(CliTest, AUsageErrorExitsWithTwo) {
       "--raw -i " + in + " --join -i " + in + " -o " + out,
       "--raw --frobnicate -i " + in + " -o " + out,
       "--raw --log loud -i " + in + " -o " + out,
-      "--raw -i " + in + " --opt nosuchoption=1 -o " + out,
   };
   for (const std::string& args : commandLines) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args).status, 2);
-    EXPECT_NE(errors_.find("usage: vaskconverter-cli --raw"), std::string::npos) << errors_;
+    EXPECT_NE(errors_.find("usage: vaskconverter-cli"), std::string::npos) << errors_;
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.File("never.mkv")));
 }
@@ -101,6 +77,21 @@ TEST_F(CliTest, AFailedConversionExitsWithOneAndItsMessage) {
                                  " --opt xerror=1 -o " + Out("failed.avi"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(errors_.find("error: Error while decoding stream #0.0 (Video)"), std::string::npos) << errors_;
+}
+
+// The options before an output reach the engine for that output; a name the
+// engine does not know fails the task with the engine's own text.
+TEST_F(CliTest, OutputOptionsReachTheEngineAndAnUnknownOneFails) {
+  const TCommandResult run =
+      Run("--raw -i " + In("clip.mp4") + " --opt vcodec=mpeg4 --opt s=320x240 -o " + Out("small.avi"));
+  EXPECT_EQ(run.status, 0) << errors_;
+  const TCommandResult probe = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                          "stream=codec_name,width,height -of csv=p=0 " + Out("small.avi"));
+  EXPECT_EQ(probe.output, "mpeg4,320,240\n");
+
+  EXPECT_EQ(Run("--raw -i " + In("clip.mp4") + " --opt nosuchoption=1 -o " + Out("never.avi")).status, 1);
+  EXPECT_NE(errors_.find("Unrecognized option \"nosuchoption\""), std::string::npos) << errors_;
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("never.avi")));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
-// How the conversion driver turns a device profile and one input file into
-// the option records of an encoder task. Qt-free and independent of the
-// profile class, so that any host of the encoder component can use it.
+// How a host turns a device profile and one input file into the option
+// records of an encoder task: the window's conversion driver and
+// vaskconverter-cli both build their tasks here. Independent of the profile
+// class: a host fills TProfileOutputValues from its profile.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@
 #include "encoder/option_records.h"
 #include "media/custom_decoder.h"
 
-namespace app {
+namespace encoder {
 
 // The profile values a conversion uses, as the profile holds them (text).
 struct TProfileOutputValues {
@@ -26,6 +27,23 @@ struct TProfileOutputValues {
   std::string Ext;         // output file extension, without the point
   std::string ExtOptions;  // extra output option text of the profile
 };
+
+// The values of a device profile (any type with the profile class's getters:
+// its Default values, extension and extra option text), so that every host
+// takes the same ones without this layer knowing the profile class.
+template <typename TProfile>
+TProfileOutputValues ProfileOutputValuesOf(const TProfile& AProfile) {
+  return {AProfile.GetVideoCodecDefault(),
+          AProfile.GetVideoBirateDefault(),
+          AProfile.GetVideoFrameRateDefault(),
+          AProfile.GetVideoSizeDefault(),
+          AProfile.GetAudioCodecDefault(),
+          AProfile.GetAudioChannelDefault(),
+          AProfile.GetAudioSampleRateDefault(),
+          AProfile.GetAudioBitrateDefault(),
+          AProfile.GetProfileExt(),
+          AProfile.GetExtOptions()};
+}
 
 // A whole number with an optional thousand suffix: "128k" and "128K" give
 // 128000, "44100" gives 44100, "-1" gives -1. Anything else, or a value
@@ -47,7 +65,7 @@ std::string ThreadsOptionText(int AThreads);
 // text), then the thread count, then the profile's extra option text (last,
 // so that a profile may override what comes before). Raises EConvertError
 // for a rate or channel count that is not a number.
-encoder::TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads);
+TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads);
 
 // Whether a profile's frame size stands for the input's own picture size.
 bool IsSourceFrameSize(std::string_view ASize);
@@ -62,4 +80,18 @@ std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName
 // AExt, or "." + AExt appended when the name has no point.
 std::string OutputFileName(const std::string& AFolder, const std::string& AInputPath, const std::string& AExt);
 
-}  // namespace app
+// The two records of one input file's task.
+struct TFileTaskRecords {
+  TInputOptions Input;    // the probe's file name and forced format, "threads=N"
+  TOutputOptions Output;  // AProfileOptions with the source size and the output name
+};
+
+// The records of the task that converts APath into AFolder: the input record
+// takes what AProbe finds (file name and forced format; nothing when it cannot
+// open the file) and the thread count; the output record is AProfileOptions
+// with SourceFrameSize and FileName set to OutputFileName. Closes the probe's
+// file.
+TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads);
+
+}  // namespace encoder

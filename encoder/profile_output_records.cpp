@@ -1,4 +1,4 @@
-#include "app/output_records.h"
+#include "encoder/profile_output_records.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "platform/format.h"
 #include "platform/str_convert.h"
 
-namespace app {
+namespace encoder {
 
 int32_t KKStrToInt(std::string_view AText) {
   if (!AText.empty() && (AText.back() == 'k' || AText.back() == 'K')) {
@@ -33,8 +33,8 @@ int ThreadsPerTask(unsigned ACores, int ARows) {
 
 std::string ThreadsOptionText(int AThreads) { return "threads=" + std::to_string(AThreads); }
 
-encoder::TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads) {
-  encoder::TOutputOptions options;
+TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AThreads) {
+  TOutputOptions options;
   encoder::InitOutputOptions(options);
   options.VideoCodec = AProfile.VideoCodec;
   options.VideoBitrate = KKStrToInt(AProfile.VideoBitrate);
@@ -76,4 +76,20 @@ std::string OutputFileName(const std::string& AFolder, const std::string& AInput
   return AFolder + (endsInSlash ? "" : "/") + name + "." + AExt;
 }
 
-}  // namespace app
+TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads) {
+  TFileTaskRecords records;
+  InitInputOptions(records.Input);
+  if (AProbe.LoadFile(APath)) {
+    records.Input.FileName = AProbe.FileName();
+    records.Input.ForceFormat = AProbe.ForceFormat();
+  }
+  AProbe.CloseFile();
+  records.Input.ExtOptions = ThreadsOptionText(AThreads);
+  records.Output = AProfileOptions;
+  records.Output.FrameSize = SourceFrameSize(AProbe, APath, AProfileOptions.FrameSize);
+  records.Output.FileName = OutputFileName(AFolder, APath, AProfileOptions.FileExt);
+  return records;
+}
+
+}  // namespace encoder

@@ -1,0 +1,15 @@
+#pragma once
+
+// Ctrl-C (SIGINT) and SIGTERM while converting: the handler only notes the
+// signal; the waiting main thread then stops every task, which still write
+// their trailers.
+
+namespace cli {
+
+// Installs the handler for both signals.
+void CatchInterrupts();
+
+// Whether a signal arrived since CatchInterrupts.
+bool Interrupted();
+
+}  // namespace cli

@@ -1,0 +1,31 @@
+#pragma once
+
+// Where the engine's log goes: into the file of --log-file, to standard
+// error with -v, else nowhere; at the level of --log.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/command_line.h"
+#include "media/logger.h"
+
+namespace cli {
+
+class TLogOutput {
+ public:
+  // Sets the logger's level and routes its lines; false with the reason in
+  // AError for an unknown level or a log file that cannot be created.
+  bool Open(const TLogSettings& ASettings, std::string& AError);
+  // Applies the level again, once the libraries are loaded.
+  void ApplyLevel() { FLogger.SetLogLevel(FLogger.LogLevel()); }
+
+ private:
+  struct TFileCloser {
+    void operator()(std::FILE* AFile) const { std::fclose(AFile); }
+  };
+  media::TFFLogger FLogger;
+  std::unique_ptr<std::FILE, TFileCloser> FFile;
+};
+
+}  // namespace cli

@@ -1,0 +1,17 @@
+#pragma once
+
+// What lies beside the program: the media libraries in lib/, the device
+// profiles in profile/, the language files in language/ and product.ini.
+
+#include <string>
+
+namespace cli {
+
+// The folder of the running program, ending in "/".
+std::string ProgramFolder();
+
+// Loads the media libraries (from lib/ beside the program when they are
+// there, else the system's); false with the loader's text in AError.
+bool LoadMediaLibraries(std::string& AError);
+
+}  // namespace cli
