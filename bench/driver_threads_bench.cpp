@@ -14,10 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder/ff_encoder.h"
-#include "media/loader.h"
-#include "media/logger.h"
-#include "platform/dispatch.h"
+#include "bench/bench_encoder.h"
 
 namespace {
 
@@ -48,21 +45,8 @@ int main(int argc, char** argv) {
 
   media::TFFLogger logger;
   logger.SetLogLevel(media::llQuiet);
-  std::string error;
-  if (!media::LoadAVLib("", media::EncoderLibraries, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::LoadLibraries()) return 1;
   encoder::TCustomEncoder encoder;
-  bool ended = false;
-  bool failed = false;
-  encoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex == -1) ended = true;
-    if (AInfo.TaskIndex >= 0 && !AInfo.Finished) {
-      std::fprintf(stderr, "task %d: %s\n", AInfo.TaskIndex, AInfo.ExceptionMsg.c_str());
-      failed = true;
-    }
-  };
   for (int i = 0; i < files; ++i) {
     const int task = encoder.AddTask(inputs[static_cast<size_t>(i)], threadText);
     const std::string output = folder + "/out" + std::to_string(i) + ".mp4";
@@ -71,10 +55,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  encoder.Start(files);
-  while (!ended) {
-    platform::CheckSynchronize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return failed ? 1 : 0;
+  return bench::RunTasks(encoder, files) ? 0 : 1;
 }

@@ -13,10 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder/ff_encoder.h"
-#include "media/loader.h"
-#include "media/logger.h"
-#include "platform/dispatch.h"
+#include "bench/bench_encoder.h"
 
 namespace {
 
@@ -24,15 +21,6 @@ namespace {
 // a negative number when a task failed.
 double RunOnce(const std::string& AInput, const std::string& AFolder, int AThreads) {
   encoder::TCustomEncoder encoder;
-  bool ended = false;
-  bool failed = false;
-  encoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex == -1) ended = true;
-    if (AInfo.TaskIndex >= 0 && !AInfo.Finished) {
-      std::fprintf(stderr, "task %d: %s\n", AInfo.TaskIndex, AInfo.ExceptionMsg.c_str());
-      failed = true;
-    }
-  };
   for (int i = 0; i < 4; ++i) {
     const int index = encoder.AddTask(AInput);
     const std::string out = AFolder + "/out" + std::to_string(i) + ".mp4";
@@ -46,13 +34,9 @@ double RunOnce(const std::string& AInput, const std::string& AFolder, int AThrea
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  encoder.Start(AThreads);
-  while (!ended) {
-    platform::CheckSynchronize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const bool converted = bench::RunTasks(encoder, AThreads);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return failed ? -1 : seconds;
+  return converted ? seconds : -1;
 }
 
 double Median(std::vector<double> AValues) {
@@ -70,11 +54,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   media::TFFLogger logger;
   logger.SetLogLevel(media::llQuiet);
-  std::string error;
-  if (!media::LoadAVLib("", media::EncoderLibraries, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  if (!bench::LoadLibraries()) return 1;
   std::vector<double> serial, parallel;
   for (int run = 0; run < runs; ++run) {
     const double one = RunOnce(argv[1], argv[2], 1);

@@ -18,7 +18,7 @@
 #include "cli/profile_overrides.h"
 #include "cli/program_folder.h"
 #include "cli/progress_board.h"
-#include "cli/records_text.h"
+#include "encoder/records_text.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/profile_output_records.h"
@@ -192,7 +192,7 @@ int TProfileConversion::PrintRecords() {
     }
     const encoder::TFFmpeg& records = FEncoder.Task(task);
     std::printf("task: %s\n%s", FResults[file].Input.c_str(),
-                RecordsText(*records.InputOptions(0), *records.OutputOptions(0)).c_str());
+                encoder::RecordsText(*records.InputOptions(0), *records.OutputOptions(0)).c_str());
   }
   return exitCode;
 }

@@ -15,6 +15,7 @@
 
 #include "app/file_list_view.h"
 #include "encoder/ffmpeg_task.h"
+#include "encoder/records_text.h"
 #include "settings/common.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -195,24 +196,7 @@ TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
 
 // The records of one task as vaskconverter-cli --dry-run prints them.
 std::string RecordsText(const std::string& input, const encoder::TFFmpeg& task) {
-  const encoder::TInputOptions& in = *task.InputOptions(0);
-  const encoder::TOutputOptions& out = *task.OutputOptions(0);
-  std::string text = "task: " + input + "\n";
-  const auto line = [&text](const char* name, const std::string& value) { text += name + ("=" + value) + "\n"; };
-  line("input.FileName", in.FileName);
-  line("input.ForceFormat", in.ForceFormat);
-  line("input.ExtOptions", in.ExtOptions);
-  line("output.FileName", out.FileName);
-  line("output.ExtOptions", out.ExtOptions);
-  line("output.VideoCodec", out.VideoCodec);
-  line("output.VideoBitrate", std::to_string(out.VideoBitrate));
-  line("output.FrameRate", out.FrameRate);
-  line("output.FrameSize", out.FrameSize);
-  line("output.AudioCodec", out.AudioCodec);
-  line("output.AudioBitrate", std::to_string(out.AudioBitrate));
-  line("output.AudioSampleRate", std::to_string(out.AudioSampleRate));
-  line("output.AudioChannels", std::to_string(out.AudioChannels));
-  return text;
+  return "task: " + input + "\n" + encoder::RecordsText(*task.InputOptions(0), *task.OutputOptions(0));
 }
 
 // The command-line host builds a profile's tasks with the window's own code:

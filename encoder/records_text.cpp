@@ -1,8 +1,8 @@
-#include "cli/records_text.h"
+#include "encoder/records_text.h"
 
-namespace cli {
+namespace encoder {
 
-std::string RecordsText(const encoder::TInputOptions& AInput, const encoder::TOutputOptions& AOutput) {
+std::string RecordsText(const TInputOptions& AInput, const TOutputOptions& AOutput) {
   std::string text;
   const auto line = [&text](const char* AName, const std::string& AValue) {
     text += std::string(AName) + "=" + AValue + "\n";
@@ -23,4 +23,4 @@ std::string RecordsText(const encoder::TInputOptions& AInput, const encoder::TOu
   return text;
 }
 
-}  // namespace cli
+}  // namespace encoder
