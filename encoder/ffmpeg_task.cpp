@@ -1,18 +1,12 @@
 #include "encoder/ffmpeg_task.h"
 
-#include <cctype>
-
 #include "media/host_stream_io.h"
 #include "platform/event.h"
+#include "platform/str_convert.h"
 
 namespace encoder {
 
 namespace {
-
-std::string Lower(std::string AText) {
-  for (char& c : AText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return AText;
-}
 
 bool IsOneOf(const std::string& AName, std::initializer_list<const char*> ANames) {
   for (const char* name : ANames) {
@@ -92,7 +86,7 @@ void TFFmpeg::ResetOutputOptions(int I) {
 
 void TFFmpeg::ApplyExtOptions(const std::string& AText, bool AIsInput) {
   for (const auto& [name, value] : ParseOptionText(AText)) {
-    const std::string lower = Lower(name);
+    const std::string lower = platform::LowerCase(name);
     if (IsOneOf(lower, {"newvideo", "newaudio", "newsubtitle", "newdata", "vfilters", "vf"})) continue;
     if (!AIsInput && IsOneOf(lower, {"acodec", "vcodec", "scodec", "dcodec", "s"})) continue;
     SetExtOption(lower, value);

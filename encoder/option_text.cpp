@@ -1,6 +1,5 @@
 #include "encoder/option_text.h"
 
-#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -9,14 +8,6 @@
 namespace encoder {
 
 namespace {
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view AText) {
-  while (!AText.empty() && IsTrimmed(AText.front())) AText.remove_prefix(1);
-  while (!AText.empty() && IsTrimmed(AText.back())) AText.remove_suffix(1);
-  return AText;
-}
 
 // CR LF, a lone CR and "<CRLF>" each become LF.
 std::string NormaliseBreaks(std::string_view AText) {
@@ -37,14 +28,6 @@ std::string NormaliseBreaks(std::string_view AText) {
   return text;
 }
 
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) return false;
-  }
-  return true;
-}
-
 void AppendLine(std::string& AText, const TOptionLine& ALine) {
   AText += ALine.first;
   AText += '=';
@@ -57,7 +40,7 @@ int64_t TimeOrNone(const std::string& AValue) { return platform::StrToInt64Def(A
 }  // namespace
 
 std::vector<TOptionLine> ParseOptionText(std::string_view AText) {
-  const std::string text = NormaliseBreaks(Trim(AText));
+  const std::string text = NormaliseBreaks(platform::Trim(AText));
   std::vector<TOptionLine> lines;
   if (text.empty()) return lines;
   size_t start = 0;
@@ -79,7 +62,7 @@ std::vector<TOptionLine> ParseOptionText(std::string_view AText) {
 TInputOptions InputOptionsFromText(std::string_view AText) {
   TInputOptions options;
   for (const TOptionLine& line : ParseOptionText(AText)) {
-    if (SameName(line.first, "TimeStart")) {
+    if (platform::SameText(line.first, "TimeStart")) {
       options.TimeStart = TimeOrNone(line.second);
     } else {
       AppendLine(options.ExtOptions, line);
@@ -98,16 +81,16 @@ TOutputOptions OutputOptionsFromText(std::string_view AText) {
   for (const TOptionLine& line : ParseOptionText(AText)) {
     bool taken = false;
     for (const auto& [name, field] : flags) {
-      if (!SameName(line.first, name)) continue;
+      if (!platform::SameText(line.first, name)) continue;
       options.*field = line.second != "0";
       taken = true;
     }
     if (taken) continue;
-    if (SameName(line.first, "VideoHookBitsPixel")) {
+    if (platform::SameText(line.first, "VideoHookBitsPixel")) {
       options.VideoHookBitsPixel = platform::StrToIntDef(line.second, 24);
-    } else if (SameName(line.first, "TimeStart")) {
+    } else if (platform::SameText(line.first, "TimeStart")) {
       options.TimeStart = TimeOrNone(line.second);
-    } else if (SameName(line.first, "TimeLength")) {
+    } else if (platform::SameText(line.first, "TimeLength")) {
       options.TimeLength = TimeOrNone(line.second);
     } else {
       AppendLine(options.ExtOptions, line);

@@ -4,21 +4,14 @@
 // the record's fields, frame size and filters, the hooks; after the output
 // has opened, the streams the option text adds.
 
-#include <cctype>
-
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
 #include "engine/ffmpeg_exception.h"
-#include "platform/format.h"
+#include "platform/str_convert.h"
 
 namespace encoder {
 
 namespace {
-
-std::string Lower(std::string AText) {
-  for (char& c : AText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return AText;
-}
 
 const std::string* FindEntry(const TCodecList& AList, const std::string& AName) {
   for (const TOptionLine& entry : AList) {
@@ -39,7 +32,7 @@ TCodecList BuildCodecList(const TOutputOptions& AOptions) {
     if (!value->empty()) list.emplace_back(name, *value);
   }
   for (const auto& [rawName, value] : ParseOptionText(AOptions.ExtOptions)) {
-    std::string name = Lower(rawName);
+    std::string name = platform::LowerCase(rawName);
     if (name == "vfilters") name = "vf";
     if (value.empty() || (name != "acodec" && name != "vcodec" && name != "scodec" && name != "dcodec" &&
                           name != "s" && name != "vf")) {
@@ -184,7 +177,7 @@ void TFFmpeg::TakeCodecEntry(TCodecList& ACodecs, const std::string& AName) {
 
 void TFFmpeg::ApplyStreamLines(const TOutputOptions& AOptions, TCodecList& ACodecs) {
   for (const auto& [rawName, value] : ParseOptionText(AOptions.ExtOptions)) {
-    const std::string name = Lower(rawName);
+    const std::string name = platform::LowerCase(rawName);
     if (name == "newaudio") {
       TakeCodecEntry(ACodecs, "acodec");
     } else if (name == "newvideo") {

@@ -14,7 +14,7 @@ constexpr std::string_view kPrefix = "stream:";
 constexpr int kBufferSize = 64 * 1024;
 
 std::mutex registryLock;
-std::multiset<const platform::TStream*> streams;  // guarded by registryLock
+std::multiset<platform::TStream*> streams;  // guarded by registryLock
 std::set<const AVIOContext*> contexts;            // ours; guarded by registryLock
 
 platform::TStream* FindStream(const std::string& AName) {
@@ -23,9 +23,9 @@ platform::TStream* FindStream(const std::string& AName) {
   const std::string address = AName.substr(kPrefix.size(), end == std::string::npos ? end : end - kPrefix.size());
   int64_t value = 0;
   if (!platform::TryStrToInt64(address, value)) return nullptr;
-  const auto* stream = reinterpret_cast<const platform::TStream*>(static_cast<uintptr_t>(value));
+  auto* stream = reinterpret_cast<platform::TStream*>(static_cast<uintptr_t>(value));
   std::lock_guard guard(registryLock);
-  return streams.count(stream) ? const_cast<platform::TStream*>(stream) : nullptr;
+  return streams.count(stream) ? stream : nullptr;
 }
 
 int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize) {

@@ -33,11 +33,6 @@ class DialogFlowsTest : public apptest::MainWindowFixture {
     AddProfile("a.pf", {"Test MP4", "mp4", "mpeg4", "512k", "25", "-1", "aac", "128k", "44100", "2", ""});
   }
 
-  static QStringList Files(const TfrmMain& main) {
-    QStringList texts;
-    for (int row = 0; row < main.ListViewFiles->rowCount(); ++row) texts << app::RowText(*main.ListViewFiles, row, 0);
-    return texts;
-  }
 };
 
 TEST_F(DialogFlowsTest, AdvancedSettingsEditTheActiveProfileWithoutBlocking) {
@@ -123,7 +118,7 @@ TEST_F(DialogFlowsTest, BatchAddSearchesTheChosenFolderWithTheTrimmedExtension) 
     EXPECT_FALSE(FrmBatchAdd->isVisible());
     QStringList expected;
     for (const QString& row : c.rows) expected << QString::fromStdString(f) + row;
-    EXPECT_EQ(Files(main), expected);
+    EXPECT_EQ(Column(main, 0), expected);
   }
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }

@@ -26,13 +26,6 @@ class FileListTest : public apptest::MainWindowFixture {
     AddProfile("a.pf", {"Test MP4", "mp4", "mpeg4", "512k", "25", "auto", "aac", "128k", "44100", "2", ""});
   }
 
-  static QStringList Column(const TfrmMain& main, int column) {
-    QStringList texts;
-    for (int row = 0; row < main.ListViewFiles->rowCount(); ++row) {
-      texts << app::RowText(*main.ListViewFiles, row, column);
-    }
-    return texts;
-  }
   static std::vector<int> Bars(const TfrmMain& main) {
     std::vector<int> bars;
     for (int row = 0; row < main.ListViewFiles->rowCount(); ++row) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
 #include "platform/shell.h"
@@ -66,6 +67,15 @@ inline std::vector<std::string> g_opened;
 
 class MainWindowFixture : public ::testing::Test {
  protected:
+  // The texts of one column of the file list, row by row.
+  static QStringList Column(const TfrmMain& main, int column) {
+    QStringList texts;
+    for (int row = 0; row < main.ListViewFiles->rowCount(); ++row) {
+      texts << app::RowText(*main.ListViewFiles, row, column);
+    }
+    return texts;
+  }
+
   void SetUp() override {
     EnsureApplication();
     root_ = fs::temp_directory_path() / ("vask-driver-" + std::to_string(::getpid()) + "-" +
