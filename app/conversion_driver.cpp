@@ -17,6 +17,7 @@
 #include "app/forms.h"
 #include "app/frm_main.h"
 #include "app/progress_percent.h"
+#include "app/progress_text.h"
 #include "encoder/profile_output_records.h"
 #include "settings/common.h"
 
@@ -69,6 +70,7 @@ void TfrmMain::ActionStart() {
   app::ClearRowOutcomes(*ListViewFiles);
   ConversionRun.TaskRows.clear();
   ConversionRun.OutputErrors.clear();
+  ConversionRun.TaskTimes.clear();
   std::string firstRefusal;
   for (int row = 0; row < rows; ++row) {
     const std::string refusal = AddRowTask(row, profileOptions, folder, threads);
@@ -82,6 +84,7 @@ void TfrmMain::ActionStart() {
   }
   ConversionRun.Ended.Reset();
   ConversionRun.State = TState::Converting;
+  for (app::TTimeLeft& time : ConversionRun.TaskTimes) time.Start();
   FFEncoder.Start(rows);
   EnterConvertingState(true);
 }
@@ -109,6 +112,7 @@ std::string TfrmMain::AddRowTask(int ARow, const encoder::TOutputOptions& AProfi
   const size_t slot = static_cast<size_t>(task);
   ConversionRun.TaskRows.resize(slot + 1, -1);
   ConversionRun.OutputErrors.resize(slot + 1);
+  ConversionRun.TaskTimes.resize(slot + 1, app::TTimeLeft(ConversionRun.Clock));
   ConversionRun.TaskRows[slot] = ARow;
   // A refused output makes the task fail when it starts; the refusal is what
   // its row then shows.
@@ -141,8 +145,14 @@ void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInf
   if (ConversionRun.Closing || ConversionRun.State == TState::Idle) return;
   const size_t task = static_cast<size_t>(AProgressInfo->TaskIndex);
   if (AProgressInfo->TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
-  app::SetRowProgress(*ListViewFiles, ConversionRun.TaskRows[task],
-                      app::ProgressPercent(AProgressInfo->CurrentDuration, AProgressInfo->TotalDuration));
+  const int row = ConversionRun.TaskRows[task];
+  const int64_t current = AProgressInfo->CurrentDuration, total = AProgressInfo->TotalDuration;
+  const int percent = app::ProgressPercent(current, total);
+  app::SetRowProgress(*ListViewFiles, row, percent);
+  app::TTimeLeft& time = ConversionRun.TaskTimes[task];
+  if (total > 0) time.Report(static_cast<double>(current) / static_cast<double>(total));
+  app::SetRowProgressText(*ListViewFiles, row,
+                          app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, time.SecondsLeft()));
   ListViewFiles->viewport()->update();
 }
 
@@ -161,13 +171,17 @@ void TfrmMain::MarkTaskOutcome(const encoder::TTerminateInfo& AInfo) {
   const size_t task = static_cast<size_t>(AInfo.TaskIndex);
   if (AInfo.TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
   const int row = ConversionRun.TaskRows[task];
+  const QString* timeText = &strLanguage_ProgressStopped;
   if (AInfo.Finished) {
     app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
+    timeText = &strLanguage_ProgressDone;
   } else if (AInfo.Exception) {
     const std::string& refusal = ConversionRun.OutputErrors[task];
     app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed,
                        QString::fromStdString(refusal.empty() ? AInfo.ExceptionMsg : refusal));
+    timeText = &strLanguage_ProgressFailed;
   } else {
     app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped);
   }
+  app::SetRowProgressText(*ListViewFiles, row, app::ElapsedText(*timeText, ConversionRun.TaskTimes[task].Elapsed()));
 }

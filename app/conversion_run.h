@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/time_left.h"
 #include "platform/event.h"
 
 namespace app {
@@ -19,6 +20,10 @@ struct TConversionRun {
   // By task index: why the encoder refused the task's output file; empty
   // when it took it.
   std::vector<std::string> OutputErrors;
+  // By task index: the time the task has run and has left.
+  std::vector<TTimeLeft> TaskTimes;
+  // The clock of TaskTimes; tests set their own.
+  TSecondsClock Clock = SteadySeconds;
   // Set when the encoder reports that every task of the run has ended.
   platform::Event Ended;
   // The window is being destroyed: the encoder's events change nothing.

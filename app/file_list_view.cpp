@@ -82,6 +82,15 @@ void SetRowProgress(QTableWidget& AList, int ARow, int APercent) {
   ItemAt(AList, ARow, kProgressColumn).setData(kProgressRole, std::clamp(APercent, 0, 100));
 }
 
+QString RowProgressText(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kProgressColumn);
+  return item ? item->data(kProgressTextRole).toString() : QString();
+}
+
+void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText) {
+  ItemAt(AList, ARow, kProgressColumn).setData(kProgressTextRole, AText);
+}
+
 void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason) {
   QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
   file.setData(kOutcomeRole, static_cast<int>(AOutcome));
@@ -101,7 +110,10 @@ QString RowOutcomeReason(const QTableWidget& AList, int ARow) {
 }
 
 void ClearRowOutcomes(QTableWidget& AList) {
-  for (int row = 0; row < AList.rowCount(); ++row) SetRowOutcome(AList, row, TRowOutcome::None);
+  for (int row = 0; row < AList.rowCount(); ++row) {
+    SetRowOutcome(AList, row, TRowOutcome::None);
+    SetRowProgressText(AList, row, QString());
+  }
 }
 
 }  // namespace app

@@ -2,8 +2,8 @@
 
 // The rows of the input list (TfrmMain::ListViewFiles): column 0 the file's
 // path, 1 the start text, 2 the duration text, 3 the row's progress bar
-// (drawn by app::ProgressDelegate from the position kept in the row). A row
-// also carries the outcome of its last conversion as a mark.
+// (drawn by app::ProgressDelegate from the position and text kept in the
+// row). A row also carries the outcome of its last conversion as a mark.
 
 #include <QString>
 
@@ -29,12 +29,16 @@ void SelectRow(QTableWidget& AList, int ARow);
 // The bar position, 0..100.
 int RowProgress(const QTableWidget& AList, int ARow);
 void SetRowProgress(QTableWidget& AList, int ARow, int APercent);
+// The text on the bar: a running task's time left, an ended one's outcome.
+QString RowProgressText(const QTableWidget& AList, int ARow);
+void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText);
 
 // The mark: an icon before the file name, and the reason (a failure's text)
 // as tool tip of the row's file and progress cells.
 void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason = QString());
 TRowOutcome RowOutcome(const QTableWidget& AList, int ARow);
 QString RowOutcomeReason(const QTableWidget& AList, int ARow);
+// Clears every row's mark and bar text.
 void ClearRowOutcomes(QTableWidget& AList);
 
 }  // namespace app

@@ -63,4 +63,32 @@ std::vector<TFolderEntry> ListFolderEntries(const std::string& AFolder, std::str
   return entries;
 }
 
+namespace {
+
+void CollectFilesBelow(const std::string& AFolder, const std::vector<std::string>& AExts,
+                       std::vector<std::string>& AFiles) {
+  for (const TFolderEntry& entry : ListFolderEntries(AFolder, "*")) {
+    const std::string path = JoinPath(AFolder, entry.Name);
+    if (entry.IsFolder) {
+      if (!entry.IsLink) CollectFilesBelow(path, AExts, AFiles);
+    } else if (std::any_of(AExts.begin(), AExts.end(),
+                           [&](const std::string& ext) { return MatchesExtension(entry.Name, ext); })) {
+      AFiles.push_back(path);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ListFilesBelow(const std::string& AFolder, const std::vector<std::string>& AExts) {
+  std::vector<std::string> files;
+  CollectFilesBelow(AFolder, AExts, files);
+  return files;
+}
+
+std::string JoinPath(const std::string& AFolder, const std::string& AName) {
+  if (!AFolder.empty() && AFolder.back() == '/') return AFolder + AName;
+  return AFolder + "/" + AName;
+}
+
 }  // namespace app

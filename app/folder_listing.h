@@ -25,4 +25,13 @@ bool MatchesExtension(std::string_view AName, std::string_view AExt);
 // folder that cannot be read gives no entries.
 std::vector<TFolderEntry> ListFolderEntries(const std::string& AFolder, std::string_view AExt);
 
+// The files in AFolder and all its sub-folders whose names match one of
+// AExts (as MatchesExtension), as paths under AFolder: each folder's entries
+// in ListFolderEntries' order, a sub-folder's files at its place. Links to
+// folders are not followed, so that a link back up cannot make it endless.
+std::vector<std::string> ListFilesBelow(const std::string& AFolder, const std::vector<std::string>& AExts);
+
+// AFolder + "/" + AName, without doubling a "/" that ends AFolder.
+std::string JoinPath(const std::string& AFolder, const std::string& AName);
+
 }  // namespace app

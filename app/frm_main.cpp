@@ -220,6 +220,7 @@ void TfrmMain::FormShow() {
   LoadMediaLibraries();
   EmptyLogFile();
   LogProfileScanErrors();
+  ScheduleAddingPaths();
 }
 
 void TfrmMain::FormPaint() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ class TfrmMain : public QMainWindow {
   // The batch-add dialog's folder: refused with a message when empty (a tree
   // entry that is no folder), otherwise searched as addDirectorieToListView.
   void AddChosenFolder(const std::string& strFolder, bool isIncludeSubDirectorie, const std::string& strExt);
+  // Files and folders dropped on the list or named on the command line, added
+  // in their order once the window has been shown: a file as
+  // AddFileToListView adds it, a folder with all its sub-folders, taking the
+  // files of the open dialog's supported types. Nothing is taken during a run.
+  void AddPathsToListView(const std::vector<std::string>& APaths);
   void ActionRemoveFile();
   void ActionClearAllFile();
   void ActionMoveUp();
@@ -137,6 +143,12 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_MsgNoOutputFolder;  // a start with an empty output folder text
   QString strLanguage_MsgNoTask;          // a start in which no file could become a task
   QString strLanguage_MsgNotAFolder;      // a dialog's tree entry that is no folder
+  // A running row's bar text: its percentage and time left ("%d%%, %s left").
+  QString strLanguage_ProgressTimeLeft;
+  // An ended row's bar text by outcome, with the time the task took ("Done in %s").
+  QString strLanguage_ProgressDone;
+  QString strLanguage_ProgressFailed;
+  QString strLanguage_ProgressStopped;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
@@ -176,8 +188,11 @@ class TfrmMain : public QMainWindow {
   void EmptyLogFile();
 
   void ButtonConverterClick();
-  // Binds the list's buttons and its bar drawing (frm_main_file_list.cpp).
+  // Binds the list's buttons, its bar drawing and its drops (frm_main_file_list.cpp).
   void SetUpFileList();
+  // Adds the paths of AddPathsToListView once the window's events run again.
+  void ScheduleAddingPaths();
+  void AddPendingPaths();
   // Binds the encoder's events and the File menu's Start item (conversion_driver.cpp).
   void SetUpConversionDriver();
   // Enters (true) or leaves the converting state: the controls as
@@ -191,6 +206,9 @@ class TfrmMain : public QMainWindow {
   void ButtonSelectOuputFolderClick();
 
   bool bShown_ = false;
+  // Paths waiting for AddPendingPaths, and whether it is at work.
+  std::deque<std::string> pendingPaths_;
+  bool addingPaths_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
   // Profiles the scan left out, as log lines; logged once the log file has
   // been emptied at the first show.

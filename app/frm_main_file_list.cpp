@@ -1,29 +1,24 @@
-// The input list of the main window: adding files one by one or a folder at
-// a time, removing, clearing and reordering rows. Each row's progress bar is
+// The input list of the main window: adding files one by one, a folder at a
+// time, or as dropped or named on the command line; removing, clearing and
+// reordering rows. Each row's progress bar is
 // drawn by app::ProgressDelegate, so it travels with its row.
 
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
 
 #include "app/application.h"
 #include "app/duration_text.h"
+#include "app/file_list_drop.h"
 #include "app/file_list_view.h"
 #include "app/folder_listing.h"
 #include "app/frm_main.h"
 #include "app/open_video_dialog.h"
 #include "app/progress_delegate.h"
 #include "platform/dispatch.h"
-
-namespace {
-
-std::string JoinPath(const std::string& AFolder, const std::string& AName) {
-  if (!AFolder.empty() && AFolder.back() == '/') return AFolder + AName;
-  return AFolder + "/" + AName;
-}
-
-}  // namespace
 
 void TfrmMain::SetUpFileList() {
   ListViewFiles->setItemDelegateForColumn(app::kProgressColumn, new app::ProgressDelegate(ListViewFiles));
@@ -35,6 +30,9 @@ void TfrmMain::SetUpFileList() {
   bind(ButtonClearAll, &TfrmMain::ActionClearAllFile);
   bind(ButtonMoveUp, &TfrmMain::ActionMoveUp);
   bind(ButtonMoveDown, &TfrmMain::ActionMoveDown);
+  app::FileDropTarget::Install(
+      *ListViewFiles, [this] { return !Converting(); },
+      [this](const std::vector<std::string>& paths) { AddPathsToListView(paths); });
 }
 
 void TfrmMain::ActionAddFile() {
@@ -62,7 +60,7 @@ void TfrmMain::addDirectorieToListView(const std::string& strFolder, bool isIncl
   const std::string ext = strExt.empty() ? "*" : strExt;
   for (const app::TFolderEntry& entry : app::ListFolderEntries(strFolder, ext)) {
     if (entry.Name == "." || entry.Name == "..") continue;
-    const std::string path = JoinPath(strFolder, entry.Name);
+    const std::string path = app::JoinPath(strFolder, entry.Name);
     if (entry.IsFolder) {
       if (!isIncludeSubDirectorie || entry.IsLink) continue;
       addDirectorieToListView(path, true, ext);
@@ -70,6 +68,50 @@ void TfrmMain::addDirectorieToListView(const std::string& strFolder, bool isIncl
       AddFileToListView(path);
     }
     platform::ProcessMessages();
+  }
+}
+
+void TfrmMain::AddPathsToListView(const std::vector<std::string>& APaths) {
+  if (Converting()) return;
+  pendingPaths_.insert(pendingPaths_.end(), APaths.begin(), APaths.end());
+  if (bShown_) ScheduleAddingPaths();
+}
+
+// A drop returns at once, so that the file manager is not kept waiting
+// while the files are probed.
+void TfrmMain::ScheduleAddingPaths() {
+  if (pendingPaths_.empty()) return;
+  QTimer::singleShot(0, this, [this] { app::RunReportingErrors([this] { AddPendingPaths(); }); });
+}
+
+// The window's events run between files, so another drop may come in
+// meanwhile; its paths queue up behind the ones being added. A run started
+// meanwhile, or an error, drops what is left.
+void TfrmMain::AddPendingPaths() {
+  if (addingPaths_) return;
+  addingPaths_ = true;
+  struct TDone {
+    TfrmMain& main;
+    ~TDone() {
+      main.pendingPaths_.clear();
+      main.addingPaths_ = false;
+    }
+  } done{*this};
+  static const std::vector<std::string> extensions = app::SupportFileExtensions();
+  while (!pendingPaths_.empty() && !Converting()) {
+    const std::string path = std::move(pendingPaths_.front());
+    pendingPaths_.pop_front();
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+      AddFileToListView(path);
+      platform::ProcessMessages();
+      continue;
+    }
+    for (const std::string& file : app::ListFilesBelow(path, extensions)) {
+      if (Converting()) break;
+      AddFileToListView(file);
+      platform::ProcessMessages();
+    }
   }
 }
 

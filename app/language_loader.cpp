@@ -164,6 +164,10 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_MsgNoOutputFolder = s.Text("strLanguage_MsgNoOutputFolder");
   strLanguage_MsgNoTask = s.Text("strLanguage_MsgNoTask");
   strLanguage_MsgNotAFolder = s.Text("strLanguage_MsgNotAFolder");
+  strLanguage_ProgressTimeLeft = s.Text("strLanguage_ProgressTimeLeft");
+  strLanguage_ProgressDone = s.Text("strLanguage_ProgressDone");
+  strLanguage_ProgressFailed = s.Text("strLanguage_ProgressFailed");
+  strLanguage_ProgressStopped = s.Text("strLanguage_ProgressStopped");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/command_line_paths.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
 #include "media/loader.h"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     // The windows, and the components they own, end before the libraries
     // their tasks use are unloaded.
     app::Forms forms;
+    // The files named on the command line join the list after the first show.
+    forms.Main().AddPathsToListView(app::CommandLinePaths(argc, argv));
     forms.Main().show();
     result = application.exec();
   }

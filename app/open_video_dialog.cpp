@@ -35,6 +35,15 @@ QStringList NameFiltersOf(const QString& AFilter) {
   return filters;
 }
 
+std::vector<std::string> SupportFileExtensions() {
+  const QStringList pieces = QString::fromLatin1(kOpenVideoFilter).split(QLatin1Char('|'));
+  std::vector<std::string> extensions;
+  for (const QString& pattern : pieces.value(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    extensions.push_back(QString(pattern).remove(QStringLiteral("*.")).toStdString());
+  }
+  return extensions;
+}
+
 QFileDialog* MakeOpenVideoDialog(QWidget* AParent) {
   auto* dialog = new QFileDialog(AParent, QStringLiteral("Open video files"));
   dialog->setObjectName(QStringLiteral("OpenDialog"));

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -18,6 +20,10 @@ extern const char* const kOpenVideoFilter;
 // bracketed list ("RM files (*.rm;*.rmvb)") has that list replaced, so that
 // what the dialog shows is what it filters by.
 QStringList NameFiltersOf(const QString& AFilter);
+
+// The extensions of the filter's first entry, the supported files ("avi",
+// "mpg", ...), in the filter's order.
+std::vector<std::string> SupportFileExtensions();
 
 // The open-file dialog of ActionAddFile: title "Open video files", no file
 // name, the video filter with its first entry selected, several existing

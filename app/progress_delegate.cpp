@@ -19,7 +19,9 @@ void ProgressDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOp
   bar.minimum = 0;
   bar.maximum = 100;
   bar.progress = AIndex.data(kProgressRole).toInt();
-  bar.textVisible = false;
+  bar.text = AIndex.data(kProgressTextRole).toString();
+  bar.textVisible = !bar.text.isEmpty();
+  bar.textAlignment = Qt::AlignCenter;
   const QWidget* widget = AOption.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ProgressBar, &bar, APainter, widget);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <map>
 #include <set>
@@ -194,6 +195,40 @@ TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
+// A running row shows its percentage and, after its first seconds, its time
+// left; an ended row its outcome with the time it took; a row that never
+// became a task shows no time.
+TEST_F(ConversionDriverTest, RowsShowTimeLeftWhileRunningAndTheirTimeOnceEnded) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const std::vector<std::string> inputs = LongInputs({"one.avi", "two.avi"});
+  ASSERT_EQ(inputs.size(), 2u);
+  for (const std::string& input : inputs) main.AddFileToListView(input);
+  main.AddFileToListView(Fixture("random.avi"));
+  double now = 0;
+  main.ConversionRun.Clock = [&] { return now += 0.25; };  // a quarter of a second per look
+  const QRegularExpression running(QStringLiteral("^\\d{1,3}%(, \\d+:\\d\\d left)?$"));
+  QStringList wrong;
+  std::set<int> leftShown;
+  ASSERT_TRUE(ConvertAll(240, [&] {
+    for (int row = 0; row < 2; ++row) {
+      const QString text = app::RowProgressText(List(), row);
+      if (Outcome(row) != TRowOutcome::None || text.isEmpty()) continue;
+      if (!running.match(text).hasMatch()) wrong << text;
+      if (text.contains("left")) leftShown.insert(row);
+    }
+  }));
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join(" | ").toStdString();
+  EXPECT_EQ(leftShown, (std::set<int>{0, 1}));
+  const QRegularExpression done(QStringLiteral("^Done in \\d+:\\d\\d$"));
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(Outcome(row), TRowOutcome::Done);
+    const QString text = app::RowProgressText(List(), row);
+    EXPECT_TRUE(done.match(text).hasMatch()) << text.toStdString();
+  }
+  EXPECT_EQ(Outcome(2), TRowOutcome::Failed);
+  EXPECT_EQ(app::RowProgressText(List(), 2), "");
+}
+
 // The records of one task as vaskconverter-cli --dry-run prints them.
 std::string RecordsText(const std::string& input, const encoder::TFFmpeg& task) {
   return "task: " + input + "\n" + encoder::RecordsText(*task.InputOptions(0), *task.OutputOptions(0));
@@ -311,6 +346,8 @@ TEST_F(ConversionDriverTest, RefusedOutputFailsItsRowWithTheReason) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.row);
     EXPECT_EQ(Outcome(r.row), r.outcome);
+    EXPECT_TRUE(app::RowProgressText(List(), r.row).startsWith(*r.reason ? "Failed after " : "Done in "))
+        << app::RowProgressText(List(), r.row).toStdString();
     const std::string reason = app::RowOutcomeReason(List(), r.row).toStdString();
     if (*r.reason) {
       EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
@@ -342,6 +379,10 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
     EXPECT_EQ(Bar(row), 0);
     EXPECT_NE(Outcome(row), TRowOutcome::Failed) << app::RowOutcomeReason(List(), row).toStdString();
     stopped += Outcome(row) == TRowOutcome::Stopped;
+    if (Outcome(row) == TRowOutcome::Stopped) {
+      EXPECT_TRUE(app::RowProgressText(List(), row).startsWith("Stopped after "))
+          << app::RowProgressText(List(), row).toStdString();
+    }
   }
   EXPECT_GT(stopped, 0);
   for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
@@ -355,6 +396,7 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
   main.AddFileToListView(Fixture("clip.avi"));
   ASSERT_TRUE(ConvertAll(60));
   EXPECT_EQ(Outcome(0), TRowOutcome::Done);
+  EXPECT_TRUE(app::RowProgressText(List(), 0).startsWith("Done in "));
   EXPECT_EQ(apptest::g_questions.size(), 2);
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }

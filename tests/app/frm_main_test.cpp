@@ -132,6 +132,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
       {"frmMain", "GroupBoxOutputFolder", [] { return frmMain->GroupBoxOutputFolder->title(); }},
       {"frmMain", "strCommonButtonConverterStart", [] { return frmMain->ButtonConverter->text(); }},
       {"frmMain", "strLanguage_MsgDontLoadAVLib", [] { return frmMain->strLanguage_MsgDontLoadAVLib; }},
+      {"frmMain", "strLanguage_ProgressStopped", [] { return frmMain->strLanguage_ProgressStopped; }},
       {"frmSettingAdvance", "labelFrameRate", [] { return frmSettingAdvance->labelFrameRate->text(); }},
       {"frmSettingAdvance", "Caption", [] { return frmSettingAdvance->windowTitle(); }},
       {"frmOverWrite", "buttonAutoName", [] { return frmOverWrite->buttonAutoName->text(); }},
