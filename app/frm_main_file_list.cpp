@@ -18,6 +18,7 @@
 #include "app/frm_main.h"
 #include "app/open_video_dialog.h"
 #include "app/progress_delegate.h"
+#include "media/input_file_check.h"
 #include "platform/dispatch.h"
 
 void TfrmMain::SetUpFileList() {
@@ -42,9 +43,14 @@ void TfrmMain::ActionAddFile() {
   for (const QString& file : OpenDialog->selectedFiles()) AddFileToListView(QFile::encodeName(file).toStdString());
 }
 
-// The probe comes first: when it raises (the media libraries are not
-// loaded), no row is left behind for the file.
+// An input that must not be opened (a named pipe, a folder, an unreadable
+// file) gets a message and no row. The probe comes first: when it raises
+// (the media libraries are not loaded), no row is left behind for the file.
 void TfrmMain::AddFileToListView(const std::string& strFile) {
+  if (const std::string refusal = media::InputFileCheck(strFile); !refusal.empty()) {
+    app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(refusal)));
+    return;
+  }
   int64_t duration = -1;
   if (FFDecoder.LoadFile(strFile)) duration = FFDecoder.FileStreamInfo().Duration;
   FFDecoder.CloseFile();

@@ -46,8 +46,10 @@ class TCustomDecoder {
 
   // Opens and analyses AFileName, with the input format named AFormatName
   // (empty: detected). Closes the previous file in any case. False with
-  // LastErrMsg set when the format is unknown, the file cannot be opened (the
-  // only failure that is logged) or its streams cannot be analysed. Raises
+  // LastErrMsg set when the format is unknown, the input is refused before
+  // opening (media/input_file_check.h: a named pipe, a folder, an unreadable
+  // file), the file cannot be opened (these two failures are logged) or its
+  // streams cannot be analysed. Raises
   // platform::Exception "LibAV... not loaded." when a library is missing.
   bool LoadFile(const std::string& AFileName, const std::string& AFormatName = "");
   // Forgets the file; closes it when the probe opened it itself.

@@ -6,6 +6,7 @@
 #include "media/custom_decoder.h"
 #include "media/error_text.h"
 #include "media/file_utils.h"
+#include "media/input_file_check.h"
 #include "media/interrupt_cb.h"
 #include "media/loader.h"
 #include "media/text_utils.h"
@@ -19,6 +20,13 @@ bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& A
     format = media::ff::avformat.av_find_input_format(AFormatName.c_str());
     if (!format) {
       FLastErrMsg = platform::Format("Unknown input format: %s", AFormatName);
+      return false;
+    }
+  }
+  // A format that opens its input itself (a device) is given the name as it is.
+  if (!format || !(format->flags & AVFMT_NOFILE)) {
+    if (const std::string refusal = media::InputFileCheck(AFileName); !refusal.empty()) {
+      LogMessage(AV_LOG_ERROR, refusal);
       return false;
     }
   }

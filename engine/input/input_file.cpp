@@ -7,6 +7,7 @@
 #include "engine/input/input_streams.h"
 #include "engine/output/open_file_registry.h"
 #include "media/error_text.h"
+#include "media/input_file_check.h"
 #include "platform/format.h"
 
 namespace engine {
@@ -69,6 +70,12 @@ media::InputFormatContextPtr TCustomFFmpeg::OpenAndAnalyseInput(const std::strin
     return result;
   };
 
+  // Only a regular file is opened (or a URL, or what a device format opens
+  // itself): a named pipe would block the open beyond the watch's reach.
+  if (!AFormat || !(AFormat->flags & AVFMT_NOFILE)) {
+    FLastErrMsg = media::InputFileCheck(AFileName);
+    if (!FLastErrMsg.empty()) return nullptr;
+  }
   // A host's stream object is read through an I/O context of our own.
   if (media::IsHostStreamName(AFileName)) {
     AContext->pb = media::OpenHostStreamIO(AFileName, false, FLastErrMsg);

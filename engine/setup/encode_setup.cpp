@@ -16,12 +16,55 @@ namespace engine {
 namespace {
 
 constexpr int kFifoInitialSamples = 1024;
+// Beyond the fastest rate audio is recorded at (768 kHz) with room to
+// spare: a header claiming more is damaged, and resampling from it would
+// take the run minutes for nothing.
+constexpr int kMaxInputSampleRate = 1536000;
 constexpr AVRational kDefaultFrameRate{25, 1};
 constexpr double kHighFrameRateTimeBase = 0.001;  // a time base below one millisecond
 constexpr size_t kMaxLogFileName = 1023;
 constexpr const char* kHighFrameRateWarning =
     "Frame rate very high for a muxer not effciciently supporting it.\n"
     "Please consider specifiying a lower framerate, a different muxer or -vsync 2\n";
+
+// "<input file>: <kind> stream #<file>.<index>", the start of a message
+// about a decoded stream.
+std::string StreamName(const AVFormatContext* AInput, const TAVInputStream& AIst, const char* AKind) {
+  return platform::Format("%s: %s stream #%d.%d", AInput && AInput->url ? AInput->url : "", AKind, AIst.file_index,
+                          AIst.st->index);
+}
+
+// A decoder's parameters that the encoder would take over but that are
+// unknown (the header was cut before they were found) or damaged fail the
+// run with the input's name, rather than a buffer's or an encoder's failure
+// later on. Values the output's options give are not taken from the input.
+void CheckDecodedAudio(const AVFormatContext* AInput, const TAVInputStream& AIst, const AVCodecContext& AEncoder) {
+  const AVCodecContext& icodec = *AIst.dec_ctx;
+  if (icodec.sample_rate > kMaxInputSampleRate) {
+    throw FFmpegException(platform::Format("%s has an impossible sample rate of %d Hz (damaged header)",
+                                           StreamName(AInput, AIst, "audio"), icodec.sample_rate));
+  }
+  if ((!AEncoder.sample_rate && icodec.sample_rate <= 0) ||
+      (!AEncoder.ch_layout.nb_channels && icodec.ch_layout.nb_channels <= 0)) {
+    throw FFmpegException(platform::Format("%s has no known sample rate or channel count (%d Hz, %d channels)",
+                                           StreamName(AInput, AIst, "audio"), icodec.sample_rate,
+                                           icodec.ch_layout.nb_channels));
+  }
+}
+
+void CheckDecodedVideo(const AVFormatContext* AInput, const TAVInputStream& AIst, const AVCodecContext& AEncoder) {
+  const AVCodecContext& icodec = *AIst.dec_ctx;
+  const bool known = icodec.width > 0 && icodec.height > 0;
+  if (!known && (!AEncoder.width || !AEncoder.height)) {
+    throw FFmpegException(platform::Format("%s has no known picture size (%dx%d)", StreamName(AInput, AIst, "video"),
+                                           icodec.width, icodec.height));
+  }
+  if (known && media::ff::avutil.av_image_check_size(static_cast<unsigned>(icodec.width),
+                                                     static_cast<unsigned>(icodec.height), 0, nullptr) < 0) {
+    throw FFmpegException(platform::Format("%s has a picture too large to convert (%dx%d)",
+                                           StreamName(AInput, AIst, "video"), icodec.width, icodec.height));
+  }
+}
 
 }  // namespace
 
@@ -49,6 +92,7 @@ void TTranscodeSetup::SetEncodingParameters(TAVOutputStream& AOst, TAVInputStrea
 void TTranscodeSetup::SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext& codec = *AOst.EncoderContext();
   AVCodecContext& icodec = *AIst.dec_ctx;
+  CheckDecodedAudio(e_.Finput_files[static_cast<size_t>(AIst.file_index)]->ctx.get(), AIst, codec);
   AOst.reformat_pair = -6;
   if (!codec.sample_rate) codec.sample_rate = icodec.sample_rate >> icodec.lowres;
   ChooseSampleRate(&e_, codec, AOst.enc);
@@ -83,6 +127,7 @@ void TTranscodeSetup::SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AI
 void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext& codec = *AOst.EncoderContext();
   const AVCodecContext& icodec = *AIst.dec_ctx;
+  CheckDecodedVideo(e_.Finput_files[static_cast<size_t>(AIst.file_index)]->ctx.get(), AIst, codec);
   if (codec.pix_fmt == AV_PIX_FMT_NONE) codec.pix_fmt = icodec.pix_fmt;
   ChoosePixelFormat(&e_, codec, AOst.enc);
   if (codec.pix_fmt == AV_PIX_FMT_NONE)

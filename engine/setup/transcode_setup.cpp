@@ -61,12 +61,21 @@ void TTranscodeSetup::StartRateEmulation() {
   for (auto& ist : e_.Finput_streams) ist->start = media::ff::avutil.av_gettime();
 }
 
+std::string TTranscodeSetup::InputsWithoutStreams() const {
+  std::string names;
+  for (const auto& file : e_.Finput_files) {
+    if (file->ctx->nb_streams == 0) names += platform::Format("%s%s", names.empty() ? "" : ", ", file->ctx->url);
+  }
+  return names.empty() ? names : ": " + names + " has no audio or video stream";
+}
+
 void TTranscodeSetup::CountOutputStreams() {
   for (size_t i = 0; i < e_.Foutput_files.size(); ++i) {
     const AVFormatContext& oc = *e_.Foutput_files[i];
     if (oc.nb_streams == 0 && !(oc.oformat->flags & AVFMT_NOSTREAMS)) {
       DumpOutputFile(static_cast<int>(i));
-      throw FFmpegException(platform::Format("Output file #%d does not contain any stream", static_cast<int>(i)));
+      throw FFmpegException(platform::Format("Output file #%d does not contain any stream%s", static_cast<int>(i),
+                                             InputsWithoutStreams()));
     }
   }
   run_.group_size = static_cast<int32_t>(e_.Foutput_files[0]->nb_streams);

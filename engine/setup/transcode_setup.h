@@ -33,6 +33,10 @@ class TTranscodeSetup {
   // transcode_setup.cpp
   void StartRateEmulation();
   void CountOutputStreams();
+  // ": <names> has no audio or video stream" for the inputs without any
+  // stream, to end the message of an output left without streams; empty
+  // when every input has one.
+  std::string InputsWithoutStreams() const;
   void CheckStreamMaps() const;
   void BuildStreamTable();
   void AllocateOutputBuffer();

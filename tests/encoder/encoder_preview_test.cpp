@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "encoder/ff_encoder.h"
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/platform/watchdog.h"
 
 namespace encoder {
 namespace {
@@ -19,34 +16,7 @@ namespace {
 using testing::EncoderTest;
 using testing::Fixture;
 using testing::WaitUntil;
-
-// Ends the test program when a test does not finish in time: a deadlock on
-// the main thread would otherwise hang it.
-class TWatchdog {
- public:
-  explicit TWatchdog(int ASeconds)
-      : thread_([this, ASeconds] {
-          std::unique_lock lock(lock_);
-          if (!done_.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return finished_; })) {
-            std::fprintf(stderr, "deadlock: the test did not finish within %d s\n", ASeconds);
-            std::_Exit(1);
-          }
-        }) {}
-  ~TWatchdog() {
-    {
-      std::lock_guard guard(lock_);
-      finished_ = true;
-    }
-    done_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
-};
+using platform::testing::TWatchdog;
 
 TEST_F(EncoderTest, APreviewHandlerMayTurnThePreviewOff) {
   TWatchdog watchdog(60);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +42,10 @@ inline bool WaitUntil(const std::function<bool()>& APredicate, double ASeconds =
 // ffprobe's "codec_type:codec_name" of every stream of APath, joined by
 // spaces; empty when it cannot read the file.
 inline std::string ProbeStreams(const std::string& APath) {
-  const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name -of default=nw=1 '" +
-                              APath + "' 2>/dev/null";
+  std::string quoted = "'";  // one word for /bin/sh, whatever the name holds
+  for (char c : APath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,codec_name -of default=nw=1 " + quoted + "' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string text, name;
   char line[256];
@@ -60,9 +63,9 @@ class EncoderTest : public media::testing::MediaLibrariesTest {
   void SetUp() override {
     MediaLibrariesTest::SetUp();
     logger_ = std::make_unique<media::testing::RecordingLogger>();
-    dir_ = fs::temp_directory_path() /
-           ("vask-encoder-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's "Name/Case"
+    dir_ = fs::temp_directory_path() / ("vask-encoder-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
