@@ -1,6 +1,7 @@
 // Probing is fast: adds COUNT copies of a small fixture to a probe loop, the
 // way the file list probes each added file (open, read the duration, close),
-// and prints the average time per file, the median of RUNS passes.
+// and prints the average time per file, the median of RUNS passes with the
+// fastest and the slowest.
 //
 //   probe_bench [FILE [COUNT [RUNS]]]   (default: tests/fixtures/clip.mp4 500 5)
 //
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   std::sort(passes.begin(), passes.end());
   if (passes.front() < 0) return 1;
   const double median = passes[passes.size() / 2];
-  std::printf("%s: %d files, %.3f ms per file (median of %d passes; goal: under 2 ms)\n",
-              source.filename().c_str(), count, median, runs);
+  std::printf("%s: %d files, %.3f ms per file (median of %d passes, min %.3f, max %.3f; goal: under 2 ms)\n",
+              source.filename().c_str(), count, median, runs, passes.front(), passes.back());
   return 0;
 }
