@@ -39,19 +39,23 @@ bench_clip_480p() {
 }
 
 # bench_time NAME COMMAND: runs the shell command line COMMAND once and adds
-# its wall time in seconds to $work/NAME.wall and its peak resident memory
+# its wall time in seconds to $work/NAME.wall, its CPU time (user and
+# system, all its processes) to $work/NAME.cpu and its peak resident memory
 # (the largest of its processes) in KiB to $work/NAME.peak. A failing
-# command ends the script with its output.
+# command ends the script with its output. Each run is also reported on
+# standard error as it ends.
 bench_time() {
   start=$(date +%s%N)
-  if ! /usr/bin/time -f '%M' -o "$work/peak" sh -c "$2" >"$work/$1.log" 2>&1; then
+  if ! /usr/bin/time -f '%U %S %M' -o "$work/usage" sh -c "$2" >"$work/$1.log" 2>&1; then
     echo "$1 failed: $2" >&2
     tail -n 20 "$work/$1.log" >&2
     exit 2
   fi
   end=$(date +%s%N)
   echo "($end - $start) / 1000000000" | bc -l >>"$work/$1.wall"
-  tail -n 1 "$work/peak" >>"$work/$1.peak"
+  tail -n 1 "$work/usage" | awk '{ print $1 + $2 }' >>"$work/$1.cpu"
+  tail -n 1 "$work/usage" | awk '{ print $3 }' >>"$work/$1.peak"
+  printf '  %s: %.2f s, %s KiB\n' "$1" "$(tail -n 1 "$work/$1.wall")" "$(tail -n 1 "$work/$1.peak")" >&2
 }
 
 # bench_stats FILE: "MEDIAN MIN MAX" of the numbers in FILE, one a line.

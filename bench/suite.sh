@@ -88,6 +88,11 @@ ssim_of() {
 sh -c "$clean"
 "$cli" -p 15-android-phone.pf -o "$work/out" "$clip" >/dev/null
 ours_ssim=$(ssim_of "$work/out/720p.mp4")
+# The same at the clip's own frame rate: the encoder's share of the picture
+# loss, without the profile's change of frame rate.
+sh -c "$clean"
+"$cli" -p 15-android-phone.pf --set "framerate=$bench_clip_rate" -o "$work/out" "$clip" >/dev/null
+same_rate_ssim=$(ssim_of "$work/out/720p.mp4")
 if [ "$peer" = 1 ]; then
   HandBrakeCLI -i "$clip" -o "$work/theirs-peer.mp4" --preset 'Android 720p30' >/dev/null 2>&1
   peer_ssim=$(ssim_of "$work/theirs-peer.mp4")
@@ -132,6 +137,7 @@ done
 echo "probing and the window" >&2
 probe=$("$bin/probe_bench" tests/fixtures/clip.mp4 "$probe_files" "$runs")
 probe_stats=$(echo "$probe" | sed -n 's/.*, \([0-9.]*\) ms per file.*min \([0-9.]*\), max \([0-9.]*\).*/\1 \2 \3/p')
+probe_cpu=$(echo "$probe" | sed -n 's/.*CPU \([0-9.]*\) ms per file.*/\1/p')
 mkdir -p "$work/home/.config/VaskXConverter"
 printf '[setting]\nfolder=%s\ndisplayHelpDialog=0\ndisplayHelpItunes=0\n' "$work/window-out" \
   >"$work/home/.config/VaskXConverter/config.ini"
@@ -139,6 +145,7 @@ export HOME="$work/home" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/home"
 chmod 700 "$work/home"
 hyperfine --warmup 1 --runs "$runs" --export-json "$work/start.json" "'$bin/window_start_bench'" >&2
 start_stats=$(jq -r '.results[0] | "\(.median) \(.min) \(.max)"' "$work/start.json")
+start_cpu=$(jq -r '.results[0] | .user + .system' "$work/start.json")
 round=0
 while [ "$round" -lt "$runs" ]; do
   round=$((round + 1))
@@ -166,7 +173,7 @@ cell() {
 # row MEASURE OURS REFERENCE VALUE BOUND RESULT: a line of the table; a
 # FAIL makes the exit status 1.
 row() {
-  printf '%-44s %-24s %-24s %-8s %-9s %s\n' "$@"
+  printf '%-48s %-24s %-24s %-8s %-9s %s\n' "$@"
   [ "$6" != FAIL ] || failed=1
 }
 # ratio_row MEASURE OURS THEIRS KIND BOUND UNIT FORMAT [DIVISOR]: the medians'
@@ -175,6 +182,13 @@ ratio_row() {
   ratio=$(bench_ratio "$(bench_median "$work/$2.$4")" "$(bench_median "$work/$3.$4")")
   row "$1" "$(cell "$2" "$4" "$7" "$6" "${8:-1}")" "$(cell "$3" "$4" "$7" "$6" "${8:-1}")" "$ratio" "<= $5" \
     "$(verdict "$ratio" '<=' "$5")"
+}
+# info_row MEASURE OURS THEIRS: the ratio of the medians of the CPU times,
+# without a bound (the wall time is the measure; this one shows how much of
+# it is work, which a loaded machine does not change much).
+info_row() {
+  row "$1" "$(cell "$2" cpu %.2f s)" "$(cell "$3" cpu %.2f s)" \
+    "$(bench_ratio "$(bench_median "$work/$2.cpu")" "$(bench_median "$work/$3.cpu")")" "" ""
 }
 
 # The better of the two ffmpeg arrangements of four files.
@@ -190,8 +204,10 @@ echo
 echo "cores: $(nproc); load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg); $runs rounds; median (min-max)"
 row measure ours reference value bound result
 ratio_row "1 ${clip_seconds} s 720p to Android, time" ours ffmpeg wall 1.05 s %.2f
+info_row "  (CPU time)" ours ffmpeg
 ratio_row "2 stream copy MP4 to MKV, time" copy-ours copy-ffmpeg wall 1.2 s %.2f
 ratio_row "3 four files at once, time ($better_name)" four-ours "$better" wall 1.0 s %.2f
+info_row "  (CPU time)" four-ours "$better"
 row "  (other arrangement)" "" "$(cell "$([ "$better" = four-parallel ] && echo four-sequential || echo four-parallel)" \
   wall %.2f s)" "" "" ""
 ratio_row "4 peak memory of one task" ours ffmpeg peak 1.2 MiB %.0f 1024
@@ -199,9 +215,11 @@ ratio_row "4 peak memory, ${long_seconds} s vs ${clip_seconds} s input" long sho
 set -- $probe_stats
 row "5 probing ${probe_files} files, per file" "$(printf '%.3f ms (%.3f-%.3f)' "$1" "$2" "$3")" "" "$1" "< 2" \
   "$(verdict "$1" '<' 2)"
+row "  (CPU time, mean)" "$(printf '%.3f ms' "$probe_cpu")" "" "" "" ""
 set -- $start_stats
 row "5 start to window shown" "$(printf '%.3f s (%.3f-%.3f)' "$1" "$2" "$3")" "" "$(printf %.3f "$1")" "< 0.5" \
   "$(verdict "$1" '<' 0.5)"
+row "  (CPU time, mean)" "$(printf '%.3f s' "$start_cpu")" "" "" "" ""
 busy=$(bench_median "$work/gaps.busy")
 row "6 main thread busy between idle moments" "$(cell gaps busy %.1f ms)" "" "$busy" "< 50" "$(verdict "$busy" '<' 50)"
 row "  (longest wall gap, waits for a core too)" "$(cell gaps wall %.1f ms)" "" "" "" ""
@@ -210,6 +228,8 @@ if [ "$peer" = 1 ]; then
   difference=$(echo "$ours_ssim - $peer_ssim" | bc -l | xargs printf '%.4f')
   row "7 SSIM against the source" "$ours_ssim" "$peer_ssim" "$difference" ">= -0.005" \
     "$(verdict "$difference" '>=' -0.005)"
+  row "  (ours at the clip's ${bench_clip_rate} fps)" "$same_rate_ssim" "" \
+    "$(echo "$same_rate_ssim - $peer_ssim" | bc -l | xargs printf '%.4f')" "" ""
 else
   row "7 HandBrakeCLI is not installed: skipped" "" "" "" "" ""
 fi
