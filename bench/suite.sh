@@ -36,7 +36,8 @@ cli=$(bench_cli "$build")
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vask-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 mkdir "$work/out" "$work/window-out"
 
 echo "making the inputs" >&2
