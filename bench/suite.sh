@@ -226,6 +226,7 @@ row "6 main thread busy between idle moments" "$(cell gaps busy %.1f ms)" "" "$b
 row "  (longest wall gap, waits for a core too)" "$(cell gaps wall %.1f ms)" "" "" "" ""
 if [ "$peer" = 1 ]; then
   ratio_row "7 720p Android vs HandBrake Android 720p30" ours peer wall 0.6 s %.2f
+  info_row "  (CPU time)" ours peer
   difference=$(echo "$ours_ssim - $peer_ssim" | bc -l | xargs printf '%.4f')
   row "7 SSIM against the source" "$ours_ssim" "$peer_ssim" "$difference" ">= -0.005" \
     "$(verdict "$difference" '>=' -0.005)"
