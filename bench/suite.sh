@@ -18,6 +18,9 @@
 #   FOUR_SECONDS   length of each of the four files converted at once (20)
 #   PROBE_FILES    files probed (500)
 #   NO_INSTALL=1   do not run scripts/install-deps
+#   TMPDIR         where the scratch folder goes (/tmp); the window's home and
+#                  output folder are in it, and its folder tree follows changes
+#                  in the folders above them, so a busy TMPDIR shows in measure 6
 set -eu
 cd "$(dirname "$0")/.."
 . bench/bench_lib.sh
