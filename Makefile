@@ -1,6 +1,7 @@
 # The two commands a newcomer needs:
 #   make run   installs what is missing, builds and starts the converter
 #   make test  installs what is missing, builds and runs every test
+#   make bench the benchmark suite (see bench/suite.sh)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -46,6 +47,11 @@ stress-address stress-thread: stress-%: deps
 	cmake --build build-$* -j $(JOBS) --target encoder_tests
 	cd build-$* && VASK_STRESS_ROUNDS=$(ROUNDS) TSAN_OPTIONS="suppressions=$(CURDIR)/tests/encoder/tsan.supp" \
 	    ./tests/encoder_tests
+
+# The benchmark suite against ffmpeg and the peer converter (minutes; not
+# part of make test): bench/suite.sh, whose head lists its settings.
+bench: configure
+	BUILD_DIR=$(BUILD_DIR) bench/suite.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

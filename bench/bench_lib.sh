@@ -1,6 +1,6 @@
-# Shared by the benchmark scripts (sourced, not run): the test clip, timing
-# by hyperfine and peak memory by GNU time, each the median of several runs.
-# Callers set $work (a scratch folder removed on exit) and $runs.
+# Shared by the benchmark scripts (sourced, not run): the test clips, timed
+# runs with their peak memory, and the statistics of several runs.
+# Callers set $work (a scratch folder removed on exit).
 
 bench_need() {
   for tool in "$@"; do
@@ -18,34 +18,55 @@ bench_cli() {
   echo "$cli"
 }
 
+# The frame rate of the 720p clip, which a comparison of pictures returns to.
+bench_clip_rate=25
+
 # bench_clip PATH SECONDS: a moving 1280x720 25 fps H.264 test pattern with a
-# 48 kHz AAC tone, made once per run of the script.
+# 48 kHz AAC tone.
 bench_clip() {
-  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=$2" \
+  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=1280x720:rate=$bench_clip_rate:duration=$2" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$1"
 }
 
-# bench_times PREPARE OURS THEIRS: prints the median wall times in seconds of
-# the two commands, run $runs times each by hyperfine after one warm-up, with
-# PREPARE run before every timing.
-bench_times() {
-  hyperfine --warmup 1 --runs "$runs" --export-json "$work/times.json" --prepare "$1" \
-    -n ours "$2" -n theirs "$3" >&2
-  # hyperfine writes the results in command order, each with its median.
-  sed -n 's/.*"median": *\([0-9.eE+-]*\).*/\1/p' "$work/times.json" | tr '\n' ' '
+# bench_clip_480p PATH SECONDS: a 720x480 29.97 fps MPEG-2 program stream
+# with stereo AC-3 sound, as a DVD holds it.
+bench_clip_480p() {
+  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=720x480:rate=30000/1001:duration=$2" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -ac 2 \
+    -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -g 15 -pix_fmt yuv420p -c:a ac3 -b:a 192k \
+    -shortest -f vob "$1"
 }
 
-# bench_peak_kb PREPARE COMMAND: the median over $runs runs of the peak
-# resident memory of COMMAND, in KiB.
-bench_peak_kb() {
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    sh -c "$1" >/dev/null 2>&1
-    /usr/bin/time -f '%M' -o "$work/peak" sh -c "exec $2" >/dev/null 2>&1
-    tail -n 1 "$work/peak"
-    i=$((i + 1))
-  done | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+# bench_time NAME COMMAND: runs the shell command line COMMAND once and adds
+# its wall time in seconds to $work/NAME.wall, its CPU time (user and
+# system, all its processes) to $work/NAME.cpu and its peak resident memory
+# (the largest of its processes) in KiB to $work/NAME.peak. A failing
+# command ends the script with its output. Each run is also reported on
+# standard error as it ends.
+bench_time() {
+  start=$(date +%s%N)
+  if ! /usr/bin/time -f '%U %S %M' -o "$work/usage" sh -c "$2" >"$work/$1.log" 2>&1; then
+    echo "$1 failed: $2" >&2
+    tail -n 20 "$work/$1.log" >&2
+    exit 2
+  fi
+  end=$(date +%s%N)
+  echo "($end - $start) / 1000000000" | bc -l >>"$work/$1.wall"
+  tail -n 1 "$work/usage" | awk '{ print $1 + $2 }' >>"$work/$1.cpu"
+  tail -n 1 "$work/usage" | awk '{ print $3 }' >>"$work/$1.peak"
+  printf '  %s: %.2f s, %s KiB\n' "$1" "$(tail -n 1 "$work/$1.wall")" "$(tail -n 1 "$work/$1.peak")" >&2
+}
+
+# bench_stats FILE: "MEDIAN MIN MAX" of the numbers in FILE, one a line.
+bench_stats() {
+  sort -g "$1" | awk '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+}
+
+# bench_median FILE: the median of the numbers in FILE.
+bench_median() {
+  bench_stats "$1" | cut -d ' ' -f 1
 }
 
 # bench_ratio A B: A / B with two decimals.

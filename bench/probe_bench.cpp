@@ -1,6 +1,7 @@
 // Probing is fast: adds COUNT copies of a small fixture to a probe loop, the
 // way the file list probes each added file (open, read the duration, close),
-// and prints the average time per file, the median of RUNS passes.
+// and prints the average time per file, the median of RUNS passes with the
+// fastest and the slowest, and the processor time per file.
 //
 //   probe_bench [FILE [COUNT [RUNS]]]   (default: tests/fixtures/clip.mp4 500 5)
 //
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,12 +70,16 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   const std::vector<std::string> files = MakeCopies(source, count, folder);
   std::vector<double> passes;
+  const std::clock_t cpuStart = std::clock();
   for (int run = 0; run < runs; ++run) passes.push_back(ProbePass(probe, files));
+  // The processor time of every pass: on a loaded machine, what the wall time is made of.
+  const double cpuPerFile = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / (runs * count);
   fs::remove_all(folder);
   std::sort(passes.begin(), passes.end());
   if (passes.front() < 0) return 1;
   const double median = passes[passes.size() / 2];
-  std::printf("%s: %d files, %.3f ms per file (median of %d passes; goal: under 2 ms)\n",
-              source.filename().c_str(), count, median, runs);
+  std::printf("%s: %d files, %.3f ms per file (median of %d passes, min %.3f, max %.3f; goal: under 2 ms), "
+              "CPU %.3f ms per file\n",
+              source.filename().c_str(), count, median, runs, passes.front(), passes.back(), cpuPerFile);
   return 0;
 }

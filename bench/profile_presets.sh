@@ -16,7 +16,8 @@ cli=$(bench_cli "${BUILD_DIR:-build}")
 length=${SECONDS_LONG:-10}
 presets=${PRESETS:-"veryfast faster fast medium"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vask-presets-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 clip="$work/clip-720p.mp4"
 bench_clip "$clip" "$length"
 

@@ -6,7 +6,7 @@ checker="$(cd "$(dirname "$0")" && pwd)/check-layers.sh"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/app" "$tree/cli" "$tree/encoder" "$tree/engine/run" "$tree/media" \
-         "$tree/platform" "$tree/settings" "$tree/tests/media"
+         "$tree/platform" "$tree/settings" "$tree/tests/media" "$tree/bench/app"
 printf '#include "encoder/ff_encoder.h"\n#include <QWidget>\n' > "$tree/app/ok.cpp"
 printf '#include "engine/records.h"\n' > "$tree/app/engine.cpp"
 printf '#include "encoder/ff_encoder.h"\n#include "settings/common.h"\n' > "$tree/cli/ok.cpp"
@@ -16,11 +16,16 @@ printf '#include "media/logger.h"\n' > "$tree/settings/media.cpp"
 printf '#include "app/forms.h"\n' > "$tree/cli/app.cpp"
 printf '#include "tests/media/helper.h"\n#include "engine/records.h"\n' > "$tree/tests/media/up_test.cpp"
 printf '#include "encoder/ff_encoder.h"\n' > "$tree/engine/up.cpp"
+printf '#include "app/forms.h"\n#include <QTimer>\n' > "$tree/bench/app/ok.cpp"
+printf '#include "app/forms.h"\n#include "engine/records.h"\n' > "$tree/bench/app/engine.cpp"
+printf '#include "engine/records.h"\n#include "app/forms.h"\n' > "$tree/bench/cli_bench.cpp"
 set +e
 "$checker" "$tree" > "$tree/report" 2>&1
 rc=$?
 set -e
 expected='app/engine.cpp:1: "engine/records.h" (layer app) may not include engine/records.h
+bench/app/engine.cpp:2: "engine/records.h" (layer app) may not include engine/records.h
+bench/cli_bench.cpp:2: "app/forms.h" (layer cli) may not include app/forms.h
 cli/app.cpp:1: "app/forms.h" (layer cli) may not include app/forms.h
 engine/run/qt.h:3: Qt header <QString> outside app/
 engine/up.cpp:1: "encoder/ff_encoder.h" (layer engine) may not include encoder/ff_encoder.h
