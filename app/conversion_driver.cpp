@@ -17,6 +17,7 @@
 #include "app/forms.h"
 #include "app/frm_main.h"
 #include "app/progress_percent.h"
+#include "app/run_notification.h"
 #include "encoder/profile_output_records.h"
 #include "settings/common.h"
 
@@ -127,6 +128,7 @@ void TfrmMain::ActionStop() {
   EnterConvertingState(false);
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
   ListViewFiles->viewport()->update();
+  app::NotifyRunEnd(*this, *ListViewFiles, frmCommon->strCommonLanguageFile);
   AskToOpenOutputFolder();
 }
 
