@@ -38,9 +38,9 @@ set(CPACK_PACKAGE_NAME vaskconverter)
 set(CPACK_PACKAGE_VENDOR "VaskConverter developers")
 set(CPACK_PACKAGE_CONTACT "VaskConverter developers <vaskconverter@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop video converter for phones and portable players")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Converts a list of video files at once for the chosen device profile, with a progress bar per file.\n"
-    "Includes vaskconverter-cli, the same conversions from the command line.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Converts a list of video files at once for the chosen device profile, with a progress bar per file.\n"
+       "Includes vaskconverter-cli, the same conversions from the command line.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
