@@ -75,9 +75,7 @@ fail() {
 step "apt-get install ./$(basename "$deb")"
 in_root apt-get update -qq
 if in_root sh -c "apt-get install -y -q ./tmp/$(basename "$deb") > /tmp/apt.log 2>&1"; then
-    grep -E "^(The following NEW packages|[0-9]+ upgraded)" -A0 "$root/tmp/apt.log" || true
-    echo "installed; dependencies pulled: $(sed -n '/NEW packages will be installed/,/upgraded/p' "$root/tmp/apt.log" |
-        grep -v -e NEW -e upgraded | wc -w) packages"
+    grep -E "^[0-9]+ upgraded" "$root/tmp/apt.log" || true
 else
     tail -n 30 "$root/tmp/apt.log"
     fail "the package did not install"
