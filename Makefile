@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test stress stress-address stress-thread bench clean
+.PHONY: all deps configure build run test stress stress-address stress-thread bench package clean
 
 all: build
 
@@ -30,6 +30,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+
+# The Debian package (cmake/Packaging.cmake): builds the two programs and
+# leaves $(BUILD_DIR)/vaskconverter_<version>_<arch>.deb. scripts/check-package.sh
+# installs it into a fresh Debian 12 system and tries it there (root, minutes).
+package: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The long stress runs (200 rounds of starting and stopping tasks).
 stress: build

@@ -18,6 +18,7 @@
 #include "app/frm_main.h"
 #include "app/progress_percent.h"
 #include "app/progress_text.h"
+#include "app/run_notification.h"
 #include "encoder/profile_output_records.h"
 #include "settings/common.h"
 
@@ -131,6 +132,7 @@ void TfrmMain::ActionStop() {
   EnterConvertingState(false);
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
   ListViewFiles->viewport()->update();
+  app::NotifyRunEnd(*this, *ListViewFiles, frmCommon->strCommonLanguageFile);
   AskToOpenOutputFolder();
 }
 

@@ -6,10 +6,7 @@
 
 namespace cli {
 
-std::string ProgramFolder() {
-  const std::string folder = platform::ApplicationFolder();
-  return folder.empty() ? "./" : folder;
-}
+std::string ProgramFolder() { return platform::DataFolder(); }
 
 bool LoadMediaLibraries(std::string& AError) {
   return media::LoadAVLib(ProgramFolder() + "lib/", media::EncoderLibraries, AError);

@@ -1,13 +1,14 @@
 #pragma once
 
-// What lies beside the program: the media libraries in lib/, the device
-// profiles in profile/, the language files in language/ and product.ini.
+// What lies beside the program, or in the installed data folder
+// (../share/vaskconverter): the media libraries in lib/, the device profiles
+// in profile/, the language files in language/ and product.ini.
 
 #include <string>
 
 namespace cli {
 
-// The folder of the running program, ending in "/".
+// The program's data folder (platform::DataFolder), ending in "/".
 std::string ProgramFolder();
 
 // Loads the media libraries (from lib/ beside the program when they are

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -75,6 +76,11 @@ std::optional<std::string> UserDirsDocuments(const std::string& fileName) {
   return std::nullopt;
 }
 
+bool HoldsProductFile(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(folder / "product.ini", error);
+}
+
 }  // namespace
 
 std::string RoamingAppDataFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
@@ -101,6 +107,17 @@ std::string ApplicationFolder() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string DataFolder() { return DataFolderOf(ApplicationFolder()); }
+
+std::string DataFolderOf(std::string applicationFolder) {
+  if (applicationFolder.empty()) applicationFolder = ".";
+  if (applicationFolder.back() != '/') applicationFolder += '/';
+  if (HoldsProductFile(applicationFolder)) return applicationFolder;
+  const std::filesystem::path installed =
+      (std::filesystem::path(applicationFolder) / "../share/vaskconverter/").lexically_normal();
+  return HoldsProductFile(installed) ? installed.string() : applicationFolder;
 }
 
 }  // namespace platform

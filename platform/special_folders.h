@@ -19,4 +19,14 @@ std::string DocumentsFolder();
 // The folder of the running executable, WITH a trailing "/".
 std::string ApplicationFolder();
 
+// The folder of the program's data (profile/, language/, help/, lib/ and
+// product.ini), WITH a trailing "/": DataFolderOf(ApplicationFolder()).
+std::string DataFolder();
+// The data folder for a program in applicationFolder ("/" appended when
+// missing, the current folder when empty): that folder itself when product.ini lies in it (a build's bin/,
+// a copy unpacked in one folder), else ../share/vaskconverter/ relative to it
+// when product.ini lies there (an installation under a prefix such as /usr),
+// else that folder itself, where the missing files are then reported.
+std::string DataFolderOf(std::string applicationFolder);
+
 }  // namespace platform

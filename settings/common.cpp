@@ -43,7 +43,7 @@ std::string FileUrl(std::string_view path) {
 
 }  // namespace
 
-TfrmCommon::TfrmCommon() : TfrmCommon(platform::ApplicationFolder()) {}
+TfrmCommon::TfrmCommon() : TfrmCommon(platform::DataFolder()) {}
 
 TfrmCommon::TfrmCommon(std::string appFolder) : appFolder_(WithTrailingSlash(std::move(appFolder))) {
   FormCreate();

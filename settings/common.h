@@ -22,7 +22,8 @@
 // constructor and are read-only afterwards.
 class TfrmCommon {
  public:
-  // The application folder is the folder of the running executable.
+  // The application folder is the program's data folder: the folder of the
+  // running executable, or the installed one (platform::DataFolder).
   TfrmCommon();
   // The application folder is appFolder ("/" is appended when missing); for
   // tests and for hosts that install the data files elsewhere.

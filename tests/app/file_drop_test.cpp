@@ -130,7 +130,7 @@ TEST_F(FileDropTest, CommandLineFilesAreListedAfterTheFirstShow) {
   const std::vector<std::string> paths = app::CommandLinePaths(3, argv);
   fs::current_path(cwd);
   int rowsBeforeShow = -1;
-  TfrmMain& main = Start(0, [&](TfrmMain& window) {
+  TfrmMain& main = Start(0, 2, [&](TfrmMain& window) {
     window.AddPathsToListView(paths);
     rowsBeforeShow = window.ListViewFiles->rowCount();
   });

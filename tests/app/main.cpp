@@ -10,6 +10,12 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The runs of the tests end behind no window the user watches: they must
+  // not announce themselves on the desktop's session bus. Only the
+  // notification test, on a private bus of its own, reaches one.
+  if (!std::getenv("VASK_PRIVATE_SESSION_BUS")) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vask-bus", 1);
+  }
   app::Application application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -136,12 +136,13 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   // Starts the window with the output folder out_ and the help prompt off;
-  // displayHelpItunes as given; beforeShow runs on the window just before
-  // it is first shown.
-  TfrmMain& Start(int displayHelpItunes = 0, const std::function<void(TfrmMain&)>& beforeShow = nullptr) {
+  // displayHelpItunes and the language (1 Chinese, 2 English, 3 Japanese) as
+  // given; beforeShow runs on the window just before it is first shown.
+  TfrmMain& Start(int displayHelpItunes = 0, int language = 2,
+                  const std::function<void(TfrmMain&)>& beforeShow = nullptr) {
     WriteTextFile(home_ / ".config/VaskXConverter/config.ini",
-                  "[setting]\nfolder=" + out_.string() + "\ndisplayHelpDialog=0\ndisplayHelpItunes=" +
-                      std::to_string(displayHelpItunes) + "\n");
+                  "[common]\nlanguage=" + std::to_string(language) + "\n[setting]\nfolder=" + out_.string() +
+                      "\ndisplayHelpDialog=0\ndisplayHelpItunes=" + std::to_string(displayHelpItunes) + "\n");
     forms_ = std::make_unique<app::Forms>(appDir_.string() + "/");
     TfrmMain& main = forms_->Main();
     if (beforeShow) beforeShow(main);

@@ -119,5 +119,47 @@ TEST(ApplicationFolderTest, IsTheFolderOfTheRunningProgramWithTrailingSlash) {
   EXPECT_TRUE(fs::is_regular_file(folder + program_invocation_short_name)) << folder;
 }
 
+// A prefix laid out like an installation: <root>/prefix/bin for the program,
+// with product.ini beside it and in share/vaskconverter as each case says.
+TEST(DataFolderTest, BesideTheProgramFirstThenTheInstalledShareFolder) {
+  const struct {
+    const char* name;
+    bool beside;
+    bool shared;
+    const char* expected;  // below <root>/prefix
+  } cases[] = {
+      {"build tree: only beside", true, false, "bin/"},
+      {"installed: only in share", false, true, "share/vaskconverter/"},
+      {"both: beside wins", true, true, "bin/"},
+      {"neither: beside, to fail there by name", false, false, "bin/"},
+  };
+  std::string pattern = (fs::temp_directory_path() / "vask-data-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path prefix = root / c.name / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/vaskconverter");
+    if (c.beside) std::ofstream(prefix / "bin/product.ini") << "[product]\n";
+    if (c.shared) std::ofstream(prefix / "share/vaskconverter/product.ini") << "[product]\n";
+    const std::string expected = (prefix / c.expected).string();
+    EXPECT_EQ(DataFolderOf((prefix / "bin/").string()), expected);
+    EXPECT_EQ(DataFolderOf((prefix / "bin").string()), expected) << "without the trailing slash";
+  }
+  // A folder named product.ini is no product file.
+  const fs::path odd = root / "odd/prefix";
+  fs::create_directories(odd / "bin/product.ini");
+  fs::create_directories(odd / "share/vaskconverter");
+  std::ofstream(odd / "share/vaskconverter/product.ini") << "[product]\n";
+  EXPECT_EQ(DataFolderOf((odd / "bin").string()), (odd / "share/vaskconverter/").string());
+  fs::remove_all(root);
+}
+
+TEST(DataFolderTest, OfTheRunningProgram) {
+  EXPECT_EQ(DataFolder(), DataFolderOf(ApplicationFolder()));
+  EXPECT_EQ(DataFolderOf(""), "./");
+}
+
 }  // namespace
 }  // namespace platform

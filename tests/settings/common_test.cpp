@@ -455,7 +455,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
         "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_MsgProcessFinished",
         "strLanguage_MsgNoProfile", "strLanguage_MsgNoOutputFolder", "strLanguage_MsgNoTask",
-        "strLanguage_MsgNotAFolder"}},
+        "strLanguage_MsgNotAFolder",
+        "strLanguage_MsgRunEnded"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
@@ -513,10 +514,10 @@ TEST_P(LanguageFileTest, HasEveryKeyWithText) {
       const std::string value = file.ReadString(section.section, key, "");
       EXPECT_FALSE(value.empty()) << "[" << section.section << "] " << key;
       EXPECT_TRUE(IsUtf8(value)) << "[" << section.section << "] " << key;
-      // Only the three format texts may hold a placeholder; nothing else
-      // carries a lone percent sign.
+      // Only the format texts may hold a placeholder; nothing else carries a
+      // lone percent sign.
       std::string rest = value;
-      for (const std::string gap : {"%s", "%%"}) {
+      for (const std::string gap : {"%s", "%d", "%%"}) {
         for (size_t at = rest.find(gap); at != std::string::npos; at = rest.find(gap)) {
           rest.erase(at, 2);
         }
@@ -548,6 +549,13 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
     EXPECT_EQ(Count(formatted, "TAG"), f.placeholders);
     EXPECT_EQ(formatted.find('%'), std::string::npos);
   }
+  // The end-of-run notification: the converted count first, then the failed one.
+  const std::string runEnded = file.ReadString("frmMain", "strLanguage_MsgRunEnded", "");
+  EXPECT_EQ(Count(runEnded, "%d"), 2u);
+  const std::string counts = platform::Format(runEnded, 71, 29);
+  EXPECT_LT(counts.find("71"), counts.find("29")) << counts;
+  EXPECT_EQ(counts.find('%'), std::string::npos) << counts;
+
   // With an empty tag the title must still read well once the loader has
   // appended " " and the version: no doubled, leading or trailing blank.
   const std::string title = platform::Format(file.ReadString("App", "Title", ""), "");
