@@ -9,7 +9,8 @@ namespace cli {
 // Installs the handler for both signals.
 void CatchInterrupts();
 
-// Whether a signal arrived since CatchInterrupts.
+// Whether a signal arrived since CatchInterrupts (installed when the program
+// starts a conversion, before its inputs are read).
 bool Interrupted();
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/interrupt.h"
 #include "cli/listing_run.h"
 #include "cli/profile_run.h"
 #include "cli/raw_run.h"
@@ -17,6 +18,11 @@ int main(int argc, char* argv[]) {
   if (!cli::ParseCommandLine(args, command, error)) {
     std::fprintf(stderr, "error: %s\n%s", error.c_str(), cli::UsageText());
     return cli::kExitUsage;
+  }
+  // Noted from the start, so that a signal while the inputs are still being
+  // read stops the conversion as soon as it starts instead of being lost.
+  if (command.Mode == cli::TCliCommand::TMode::Profile || command.Mode == cli::TCliCommand::TMode::Raw) {
+    cli::CatchInterrupts();
   }
   switch (command.Mode) {
     case cli::TCliCommand::TMode::ListProfiles: return cli::ListProfiles();

@@ -139,7 +139,6 @@ void TProfileConversion::Convert() {
     FBoard.Report(FileOf(AInfo->TaskIndex), AInfo->FrameNumber, AInfo->CurrentDuration, AInfo->TotalDuration);
   };
   FEncoder.OnTerminate = [this](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) { Terminated(AInfo); };
-  CatchInterrupts();
   for (FNextStart = 0; FNextStart < std::min(FRunning, FEncoder.TasksCount()); ++FNextStart) {
     FBoard.Started(FileOf(FNextStart));
   }

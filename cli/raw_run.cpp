@@ -108,7 +108,6 @@ int Convert(encoder::TCustomEncoder& AEncoder) {
     if (AInfo.TaskIndex == 0) result = AInfo;
     if (AInfo.TaskIndex == -1) ended = true;
   };
-  CatchInterrupts();
   AEncoder.Start(1);
   bool stopping = false;
   while (!ended) {

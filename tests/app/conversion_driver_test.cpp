@@ -205,7 +205,9 @@ TEST_F(ConversionDriverTest, RowsShowTimeLeftWhileRunningAndTheirTimeOnceEnded) 
   for (const std::string& input : inputs) main.AddFileToListView(input);
   main.AddFileToListView(Fixture("random.avi"));
   double now = 0;
-  main.ConversionRun.Clock = [&] { return now += 0.25; };  // a quarter of a second per look
+  // Three seconds per look: the estimate shows from the first progress
+  // event on, however fast the machine converts.
+  main.ConversionRun.Clock = [&] { return now += 3; };
   const QRegularExpression running(QStringLiteral("^\\d{1,3}%(, \\d+:\\d\\d left)?$"));
   QStringList wrong;
   std::set<int> leftShown;
