@@ -181,7 +181,7 @@ TEST_F(CliProfileTest, InterruptStopsAllTasksWithPlayableOutputs) {
             0);
   fs::copy_file(clip, folder_.File("other.avi"));
   const TCommandResult run = RunCommand(
-      "cd " + Quoted(folder_.Path().string()) + " && " + std::string(VASK_BIN_DIR) +
+      "cd " + Quoted(folder_.Path().string()) + " || exit 1; " + std::string(VASK_BIN_DIR) +
       "/vaskconverter-cli -p 11-phone-tablet-full-hd.pf -o out long.avi other.avi >/dev/null 2>stderr.txt & pid=$!; "
       "for i in $(seq 600); do [ -s out/long.mp4 ] && [ -s out/other.mp4 ] && break; sleep 0.1; done; "
       "sleep 1; kill -INT $pid; wait $pid; echo status=$?");
