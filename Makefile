@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test stress stress-address stress-thread bench clean
+.PHONY: all deps configure build run test stress stress-address stress-thread mutation bench clean
 
 all: build
 
@@ -28,16 +28,17 @@ run: build
 	$(BUILD_DIR)/bin/vaskconverter
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation'
 
-# The long stress runs (200 rounds of starting and stopping tasks).
+# The long stress runs (500 rounds of starting, pausing, stopping and
+# destroying runs of tasks).
 stress: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -L stress
 
-# The encoder tests, stress rounds included (ROUNDS, default 200), under
+# The encoder tests, stress rounds included (ROUNDS, default 500), under
 # AddressSanitizer (make stress-address) or ThreadSanitizer (make stress-thread),
 # each in a build folder of its own.
-ROUNDS ?= 200
+ROUNDS ?= 500
 stress-address stress-thread: stress-%: deps
 	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
@@ -46,6 +47,21 @@ stress-address stress-thread: stress-%: deps
 	cmake --build build-$* -j $(JOBS) --target encoder_tests
 	cd build-$* && VASK_STRESS_ROUNDS=$(ROUNDS) TSAN_OPTIONS="suppressions=$(CURDIR)/tests/encoder/tsan.supp" \
 	    ./tests/encoder_tests
+
+# The long mutation sweep (test label "mutation": 10 000 damaged copies of the
+# fixtures, each converted to MP4, 3GP and AVI) by a command-line host built
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+SANITIZE_DIR ?= build-sanitize
+mutation: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	    cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	        -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
+	        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -DVASK_KEEP_LIBRARIES_MAPPED" \
+	        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+	        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"; \
+	fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target vaskconverter-cli
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -L mutation
 
 clean:
 	rm -rf $(BUILD_DIR)
