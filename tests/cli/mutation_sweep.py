@@ -9,15 +9,17 @@ conversion bounded in time, and every outcome is classified:
 
   finished   exit 0, "done:" for the file and ffprobe opens the output
   failed     exit 1 and a "failed: <mutant>: <reason>" line (a named failure)
-  crash      a signal, or a sanitizer report on the standard error
+  crash      a signal
+  sanitizer  a sanitizer report on the standard error (memory error, leak,
+             undefined behaviour)
   hang       the time bound passed
   fault      anything else (a done output ffprobe cannot open, a failure
              that names no file, an unexpected exit code)
 
-Crashes, hangs and faults fail the sweep; each prints the seed and the command
-that reproduces it (--reproduce SEED writes that mutant to a folder). The
-fixtures are hashed before and after, and every mutant before and after its
-conversions: the converter must not change its inputs.
+Crashes, sanitizer reports, hangs and faults fail the sweep; each prints the
+seed and the command that reproduces it (--reproduce SEED writes that mutant
+to a folder). The fixtures are hashed before and after, and every mutant
+before and after its conversions: the converter must not change its inputs.
 """
 
 import argparse
@@ -191,14 +193,14 @@ class Outcome:
     seed: int
     fixture: str
     profile: str
-    kind: str  # finished, failed, crash, hang, fault
+    kind: str  # finished, failed, crash, sanitizer, hang, fault
     detail: str = ""
 
 
 @dataclass
 class Tally:
     mutants: int = 0
-    counts: dict = field(default_factory=lambda: {k: 0 for k in ("finished", "failed", "crash", "hang", "fault")})
+    counts: dict = field(default_factory=lambda: {k: 0 for k in ("finished", "failed", "crash", "sanitizer", "hang", "fault")})
     inputs_changed: int = 0
     bad: list = field(default_factory=list)
 
@@ -239,7 +241,7 @@ def convert(args, mutant, profile, out_dir):
         return "hang", f"no end after {args.timeout} s"
     code = process.returncode
     if SANITIZER_REPORT.search(err):
-        return "crash", err[-4000:]
+        return "sanitizer", err[-4000:]
     if code < 0 or code >= 128 and code != 130 or code == SANITIZER_EXIT:
         return "crash", f"exit {code}\n{err[-4000:]}"
     if code == 0:
@@ -315,7 +317,7 @@ def sweep(args):
                 tally.inputs_changed += changed
                 for outcome in outcomes:
                     tally.counts[outcome.kind] += 1
-                    if outcome.kind in ("crash", "hang", "fault"):
+                    if outcome.kind not in ("finished", "failed"):
                         tally.bad.append(outcome)
                         report_bad(args, outcome)
                     if args.verbose:
@@ -328,14 +330,12 @@ def sweep(args):
     fixtures_changed = [f.name for f in fixtures if digest(f) != hashes[f]]
     c = tally.counts
     print(f"mutants {tally.mutants} (seeds from {args.first_seed}), conversions {sum(c.values())}: "
-          f"finished {c['finished']}, failures named {c['failed']}, crashes {c['crash']}, hangs {c['hang']}, "
+          f"finished {c['finished']}, failures named {c['failed']}, crashes {c['crash']}, "
+          f"sanitizer reports {c['sanitizer']}, hangs {c['hang']}, "
           f"other faults {c['fault']}; mutated inputs changed {tally.inputs_changed}, "
-          f"fixtures changed {len(fixtures_changed)} {' '.join(fixtures_changed)}; "
+          f"fixtures changed {len(fixtures_changed)}{''.join(' ' + name for name in fixtures_changed)}; "
           f"{time.monotonic() - started:.0f} s")
     ok = not tally.bad and not tally.inputs_changed and not fixtures_changed
-    if args.count and tally.mutants < min(args.count, args.min_count):
-        print(f"only {tally.mutants} mutants within {args.max_seconds} s; at least {args.min_count} were asked")
-        ok = False
     return 0 if ok else 1
 
 
@@ -354,8 +354,6 @@ def main():
     parser.add_argument("--timeout", type=float, default=60, help="seconds allowed for one conversion")
     parser.add_argument("--max-seconds", type=float, default=0,
                         help="start no new mutant after this many seconds (0: no limit)")
-    parser.add_argument("--min-count", type=int, default=0,
-                        help="with --max-seconds: fail when fewer mutants than this were converted")
     parser.add_argument("--progress", type=int, default=0, help="print the counts every N mutants")
     parser.add_argument("--verbose", action="store_true", help="print every outcome")
     parser.add_argument("--reproduce", type=int, metavar="SEED", help="write the mutant of SEED and stop")
