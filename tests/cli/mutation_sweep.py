@@ -222,9 +222,13 @@ def sanitizer_env():
     return env
 
 
-def probes(path):
-    result = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0",
-                             str(path)], capture_output=True, text=True, timeout=60)
+def probes(path, seconds):
+    """Whether ffprobe opens path as a media file; None when it does not end in time."""
+    try:
+        result = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0",
+                                 str(path)], capture_output=True, text=True, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
     return result.returncode == 0 and result.stdout.strip() != ""
 
 
@@ -248,8 +252,9 @@ def convert(args, mutant, profile, out_dir):
         done = re.search(r"^done: .* -> (.*) \(\d+ bytes\)$", out, re.M)
         if not done or str(mutant) not in out:
             return "fault", f"exit 0 without a done line for the file\n{out}{err}"
-        if not probes(done.group(1)):
-            return "fault", f"ffprobe cannot open the finished output {done.group(1)}"
+        opens = probes(done.group(1), args.timeout)
+        if not opens:
+            return "fault", f"ffprobe {'cannot open' if opens is False else 'hangs on'} the output {done.group(1)}"
         return "finished", ""
     named = re.search(r"^failed: " + re.escape(str(mutant)) + r": (\S.*)$", err, re.M)
     if code == 1 and named:

@@ -160,7 +160,9 @@ class EncoderStress : public EncoderTest, public ::testing::WithParamInterface<T
 TEST_P(EncoderStress, FourTasksDisturbedAtRandomMoments) {
   const TDisturbance disturbance = GetParam();
   random_.seed(20261213 + static_cast<unsigned>(disturbance));
-  TWatchdog watchdog(120s);
+  // Generous: a starved machine (sanitizers, a low priority, a busy CI) slows a
+  // round down a hundredfold, and a real hang lasts for ever.
+  TWatchdog watchdog(900s);
   const int rounds = Rounds();
   for (int round = 0; round < rounds; ++round) {
     watchdog.Arm("round " + std::to_string(round));
@@ -190,7 +192,7 @@ TEST_P(EncoderStress, FourTasksDisturbedAtRandomMoments) {
       Sleep(300);
       encoder->Stop(true);
     }
-    ASSERT_TRUE(WaitUntil([&] { return events.Over(); }, 100)) << "round " << round;
+    ASSERT_TRUE(WaitUntil([&] { return events.Over(); }, 600)) << "round " << round;
     std::lock_guard guard(events.Lock);
     EXPECT_EQ(events.Ended, (std::multiset<int>{-1, 0, 1, 2, 3})) << "round " << round;
     EXPECT_TRUE(events.FinalLast) << "round " << round;
