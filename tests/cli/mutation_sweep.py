@@ -303,11 +303,16 @@ def sweep(args):
     tally = Tally()
     started = time.monotonic()
     seeds = iter(range(args.first_seed, args.first_seed + args.count))
+    # An interrupt or a termination request ends the sweep after the running
+    # mutants, with the counts so far.
+    stop = []
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, lambda *_: stop.append(True))
     with tempfile.TemporaryDirectory(prefix="vask-mutation-") as work, \
             concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         running = set()
         while True:
-            out_of_time = args.max_seconds and time.monotonic() - started > args.max_seconds
+            out_of_time = stop or args.max_seconds and time.monotonic() - started > args.max_seconds
             while len(running) < args.jobs and not out_of_time:
                 seed = next(seeds, None)
                 if seed is None:
