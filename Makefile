@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test stress stress-address stress-thread bench package clean
+.PHONY: all deps configure build run test stress stress-address stress-thread mutation bench package clean
 
 all: build
 
@@ -29,7 +29,7 @@ run: build
 	$(BUILD_DIR)/bin/vaskconverter
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE stress
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation'
 
 # The Debian package (cmake/Packaging.cmake): builds the two programs and
 # leaves $(BUILD_DIR)/vaskconverter_<version>_<arch>.deb. scripts/check-package.sh
@@ -38,14 +38,15 @@ package: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli
 	cd $(BUILD_DIR) && cpack -G DEB
 
-# The long stress runs (200 rounds of starting and stopping tasks).
+# The long stress runs (500 rounds of starting, pausing, stopping and
+# destroying runs of tasks).
 stress: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -L stress
 
-# The encoder tests, stress rounds included (ROUNDS, default 200), under
+# The encoder tests, stress rounds included (ROUNDS, default 500), under
 # AddressSanitizer (make stress-address) or ThreadSanitizer (make stress-thread),
 # each in a build folder of its own.
-ROUNDS ?= 200
+ROUNDS ?= 500
 stress-address stress-thread: stress-%: deps
 	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_FLAGS="-fsanitize=$* -fno-omit-frame-pointer" \
@@ -59,6 +60,21 @@ stress-address stress-thread: stress-%: deps
 # part of make test): bench/suite.sh, whose head lists its settings.
 bench: configure
 	BUILD_DIR=$(BUILD_DIR) bench/suite.sh
+
+# The long mutation sweep (test label "mutation": 10 000 damaged copies of the
+# fixtures, each converted to MP4, 3GP and AVI) by a command-line host built
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+SANITIZE_DIR ?= build-sanitize
+mutation: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	    cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	        -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
+	        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -DVASK_KEEP_LIBRARIES_MAPPED" \
+	        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+	        -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"; \
+	fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target vaskconverter-cli
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -L mutation
 
 clean:
 	rm -rf $(BUILD_DIR)

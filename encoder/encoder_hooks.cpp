@@ -24,7 +24,10 @@ void TCustomEncoder::DoProgress(TFFmpeg& ATask, int32_t AFileIndex, int32_t AFra
   std::lock_guard guard(FProgressLock);
   FProgressInfo = TProgressInfo{IndexOf(ATask), AFileIndex,   AFrameNumber,     AFPS,          AQuality,
                                 ABitRate,       ACurrentSize, ACurrentDuration, ATotalDuration};
-  Deliver([this] { OnProgress(this, &FProgressInfo); });
+  // Served by the destructor, the handler may be gone.
+  Deliver([this] {
+    if (OnProgress) OnProgress(this, &FProgressInfo);
+  });
 }
 
 // Runs on the task's thread while it holds the process-wide post-hook lock.
@@ -42,7 +45,9 @@ void TCustomEncoder::DoPreviewBitmap(TFFmpeg& ATask, const platform::Bitmap& ABi
       std::atomic<int>& count;
       ~TDelivered() { count.fetch_sub(1); }
     } delivered{FDeliveringPreview};
-    Deliver([this] { OnPreviewBitmap(this, FPreviewInfo); });
+    Deliver([this] {
+      if (OnPreviewBitmap) OnPreviewBitmap(this, FPreviewInfo);
+    });
   }
   if (FPostHooksPending.exchange(false)) ApplyPostHooks();
 }
@@ -120,7 +125,9 @@ void TCustomEncoder::DoBeforeFindStreamInfo(TFFmpeg& ATask, AVFormatContext* ACo
   std::lock_guard guard(FFindStreamLock);
   FSender = &ATask;
   FAVFormatContext = AContext;
-  Deliver([this] { OnBeforeFindStreamInfo(FSender, FAVFormatContext); });
+  Deliver([this] {
+    if (OnBeforeFindStreamInfo) OnBeforeFindStreamInfo(FSender, FAVFormatContext);
+  });
 }
 
 void TCustomEncoder::BindOutputHooks(TFFmpeg& ATask, const TOutputOptions& AOptions) {

@@ -3,6 +3,8 @@
 
 #include "encoder/ff_encoder.h"
 
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "media/host_stream_io.h"
@@ -12,6 +14,24 @@
 #include "platform/format.h"
 
 namespace encoder {
+
+namespace {
+
+// ALock, taken while serving the calls that workers hand to the main thread:
+// a worker inside an event or writing a log line may hold it while it waits
+// for the main thread, so blocking on it here would never end.
+template <class TLock>
+std::unique_lock<TLock> LockServing(TLock& ALock) {
+  std::unique_lock guard(ALock, std::try_to_lock);
+  while (!guard.owns_lock()) {
+    platform::CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    guard.try_lock();
+  }
+  return guard;
+}
+
+}  // namespace
 
 TCustomEncoder::TCustomEncoder() : FDecoder(std::make_unique<TFFDecoder>()) {}
 
@@ -24,17 +44,17 @@ TCustomEncoder::~TCustomEncoder() {
   OnProgress = nullptr;
   OnTerminate = nullptr;
   {
-    std::lock_guard guard(FTerminateLock);
+    auto guard = LockServing(FTerminateLock);
     FPendingTasks = 0;
   }
   // A worker inside an event finishes it first.
-  { std::lock_guard guard(FAudioHookLock); }
-  { std::lock_guard guard(FPreviewLock); }
-  { std::lock_guard guard(FProgressLock); }
-  { std::lock_guard guard(FTerminateLock); }
-  { std::lock_guard guard(FVideoHookLock); }
-  { std::lock_guard guard(FFrameHookLock); }
-  { std::lock_guard guard(FFindStreamLock); }
+  LockServing(FAudioHookLock);
+  LockServing(FPreviewLock);
+  LockServing(FProgressLock);
+  LockServing(FTerminateLock);
+  LockServing(FVideoHookLock);
+  LockServing(FFrameHookLock);
+  LockServing(FFindStreamLock);
   FFFmpegList.Clear();
   // Termination threads refer to this component until they end.
   while (FTerminationThreads.load() > 0) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +57,13 @@ inline std::string ProbeStreams(const std::string& APath) {
     if (entry.rfind("codec_type=", 0) == 0) text += (text.empty() ? "" : " ") + entry.substr(11) + ":" + name;
   }
   return text;
+}
+
+// Whether ffprobe opens APath as a media file (a file with no stream at all
+// included).
+inline bool ProbeOpens(const std::string& APath) {
+  const std::string command = "ffprobe -v quiet '" + APath + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 class EncoderTest : public media::testing::MediaLibrariesTest {
