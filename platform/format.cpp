@@ -37,6 +37,9 @@ int64_t FormatArg::SignedValue() const noexcept {
 namespace {
 
 constexpr int kMaxFloatDigits = 18;
+// Widths and precisions above this raise: a format text from outside could
+// otherwise ask for a field of thousands of millions of characters.
+constexpr int kMaxFieldSize = 65536;
 
 // One parsed placeholder.
 struct Spec {
@@ -220,14 +223,19 @@ class Formatter {
     pos_ = end + 1;
   }
 
+  int CheckedFieldSize(int size) const {
+    if (size > kMaxFieldSize) Fail();
+    return size;
+  }
+
   void ParseWidth(Spec& spec) {
     if (Peek() == '*') {
       ++pos_;
       const int width = TakeIntArg();
       spec.left = spec.left || width < 0;
-      spec.width = std::abs(width);
+      spec.width = CheckedFieldSize(std::abs(width));
     } else {
-      spec.width = ParseDigits();
+      spec.width = CheckedFieldSize(ParseDigits());
     }
   }
 
@@ -237,9 +245,9 @@ class Formatter {
     if (Peek() == '*') {
       ++pos_;
       const int precision = TakeIntArg();
-      if (precision >= 0) spec.precision = precision;
+      if (precision >= 0) spec.precision = CheckedFieldSize(precision);
     } else {
-      spec.precision = ParseDigits();
+      spec.precision = CheckedFieldSize(ParseDigits());
     }
   }
 

@@ -77,6 +77,8 @@ class FormatArg {
 //   c  character
 //   %% a percent sign
 // Widths and precisions of strings count UTF-8 characters, not bytes.
+// A width or precision above 65536 raises EFormatError, so that a format text
+// from outside cannot ask for a field of any size.
 // A placeholder with no argument left, an argument of the wrong kind or an
 // unknown type raises EFormatError. Surplus arguments are ignored.
 std::string FormatV(std::string_view format, std::span<const FormatArg> args);

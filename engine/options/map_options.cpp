@@ -171,7 +171,9 @@ void TOptionTable::StreamId(TCustomFFmpeg& AEngine, const std::string& AName, co
     throw FFmpegException(
         platform::Format("Invalid value \"%s\" for option \"%s\", required syntax is \"index:value\"", AValue, AName));
   }
-  if (index < 0) {
+  // An output file has no more than kMaxStreams streams: a larger index
+  // would only make the map take memory without bound.
+  if (index < 0 || index >= kMaxStreams) {
     throw FFmpegException(platform::Format("Invalid stream index %d for option \"%s\"", index, AName));
   }
   GrowArray(AEngine.Fstreamid_map, static_cast<int64_t>(index) + 1);

@@ -6,7 +6,8 @@ checker="$(cd "$(dirname "$0")" && pwd)/check-layers.sh"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/app" "$tree/cli" "$tree/encoder" "$tree/engine/run" "$tree/media" \
-         "$tree/platform" "$tree/settings" "$tree/tests/media" "$tree/bench/app"
+         "$tree/platform" "$tree/settings" "$tree/tests/media" "$tree/bench/app" \
+         "$tree/tests/fuzz/settings"
 printf '#include "encoder/ff_encoder.h"\n#include <QWidget>\n' > "$tree/app/ok.cpp"
 printf '#include "engine/records.h"\n' > "$tree/app/engine.cpp"
 printf '#include "encoder/ff_encoder.h"\n#include "settings/common.h"\n' > "$tree/cli/ok.cpp"
@@ -19,6 +20,9 @@ printf '#include "encoder/ff_encoder.h"\n' > "$tree/engine/up.cpp"
 printf '#include "app/forms.h"\n#include <QTimer>\n' > "$tree/bench/app/ok.cpp"
 printf '#include "app/forms.h"\n#include "engine/records.h"\n' > "$tree/bench/app/engine.cpp"
 printf '#include "engine/records.h"\n#include "app/forms.h"\n' > "$tree/bench/cli_bench.cpp"
+printf '#include "tests/fuzz/fuzz_input_file.h"\n#include "platform/ini_file.h"\n' > "$tree/tests/fuzz/settings/ok.cpp"
+printf '#include "media/logger.h"\n' > "$tree/tests/fuzz/settings/up.cpp"
+printf '#include "platform/format.h"\n' > "$tree/tests/fuzz/loose.cpp"
 set +e
 "$checker" "$tree" > "$tree/report" 2>&1
 rc=$?
@@ -31,6 +35,7 @@ engine/run/qt.h:3: Qt header <QString> outside app/
 engine/up.cpp:1: "encoder/ff_encoder.h" (layer engine) may not include encoder/ff_encoder.h
 media/up.cpp:2: "app/forms.h" (layer media) may not include app/forms.h
 settings/media.cpp:1: "media/logger.h" (layer settings) may not include media/logger.h
+tests/fuzz/settings/up.cpp:1: "media/logger.h" (layer settings) may not include media/logger.h
 tests/media/up_test.cpp:2: "engine/records.h" (layer media) may not include engine/records.h'
 if [ "$rc" -ne 1 ] || [ "$(cat "$tree/report")" != "$expected" ]; then
   echo "check-layers gave exit $rc and:"; cat "$tree/report"

@@ -13,9 +13,9 @@
 #   settings platform
 #   platform nothing
 # Qt headers (<Q...>, <Qt...>) appear only in app/. A file under tests/<layer>/
-# is held to the rules of <layer> and may also include tests/; a file under
-# bench/<layer>/ is held to the rules of <layer>, the rest of bench/ to those
-# of cli.
+# or tests/fuzz/<layer>/ is held to the rules of <layer> and may also include
+# tests/; a file under bench/<layer>/ is held to the rules of <layer>, the rest
+# of bench/ to those of cli.
 #
 # Usage: check-layers.sh [SOURCE_ROOT]   (default: the repository of this script)
 # Prints one line per violation, "file:line: reason", and exits 1 if any.
@@ -43,6 +43,7 @@ function allowed_of(layer) {
 }
 function layer_of(path,   parts, n) {
   n = split(path, parts, "/")
+  if (parts[1] == "tests" && parts[2] == "fuzz") return n > 3 ? parts[3] : "platform"
   if (parts[1] == "tests") return (n > 2 && parts[2] != "fixtures" && parts[2] != "layering") ? parts[2] : "platform"
   if (parts[1] == "bench") return (n > 2 && allowed_of(parts[2]) != "") ? parts[2] : "cli"
   return parts[1]

@@ -158,7 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadFormat{"%2:s", {"a", "b"}},        // index past the arguments
         BadFormat{"50%", {}},                 // text ends inside a placeholder
         BadFormat{"%5.", {1}},
-        BadFormat{"%99999999999d", {1}}));    // width beyond any int
+        BadFormat{"%99999999999d", {1}},      // width beyond any int
+        // Fields beyond 65536 characters, which would take memory without bound.
+        BadFormat{"%65537d", {1}},
+        BadFormat{"%2147483647s", {"a"}},
+        BadFormat{"%.65537d", {1}},
+        BadFormat{"%.2000000000x", {1}},
+        BadFormat{"%*d", {65537, 1}},
+        BadFormat{"%*d", {-65537, 1}},
+        BadFormat{"%.*s", {65537, "a"}}));
+
+TEST(FormatTest, FieldsUpTo65536CharactersAreAllowed) {
+  EXPECT_EQ(Format("%65536d", 7), std::string(65535, ' ') + "7");
+  EXPECT_EQ(Format("%.65536u", 7u), std::string(65535, '0') + "7");
+  EXPECT_EQ(Format("%-*s|", -65536, "a"), "a" + std::string(65535, ' ') + "|");
+}
 
 TEST(FormatTest, FormatErrorIsAConvertErrorAndAnException) {
   EXPECT_THROW(Format("%d", "x"), EConvertError);

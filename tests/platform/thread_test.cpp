@@ -213,9 +213,16 @@ TEST(ThreadTest, RaisedPriorityIsAppliedOrQuietlyRefused) {
 }
 
 // Signals when its Execute ends, to show that the destructor waited for it.
+// Its Execute uses its own members, so it stops the thread in its own
+// destructor, as a derived thread must: the base destructor runs only after
+// those members are gone.
 class PollingThread : public Thread {
  public:
   PollingThread(Event& started, std::atomic<bool>& executeEnded) : started_(started), executeEnded_(executeEnded) {}
+  ~PollingThread() override {
+    Terminate();
+    WaitFor();
+  }
 
  protected:
   void Execute() override {

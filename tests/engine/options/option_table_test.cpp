@@ -469,14 +469,16 @@ TEST_F(OptionTableTest, StreamIdsNeedIndexAndValue) {
         Refusal("streamid", value),
         platform::Format("Invalid value \"%s\" for option \"streamid\", required syntax is \"index:value\"", value));
   }
-  EXPECT_EQ(Refusal("streamid", "-1:5"), "Invalid stream index -1 for option \"streamid\"");
-  try {
-    engine_->SetExtOption("streamid", "2000000000:5");
-    ADD_FAILURE() << "a map of two thousand million ids was made";
-  } catch (const platform::Exception& e) {
-    EXPECT_EQ(e.Message(), "Array too big.");
+  // Indexes outside an output file's streams, huge ones included, which would
+  // otherwise make the map take gigabytes.
+  for (const char* index : {"-1", "1024", "500000000", "2000000000"}) {
+    EXPECT_EQ(Refusal("streamid", std::string(index) + ":5"),
+              platform::Format("Invalid stream index %s for option \"streamid\"", index));
   }
   EXPECT_EQ(Opts().Fstreamid_map, (std::vector<int32_t>{256, 0, 7}));
+  engine_->SetExtOption("streamid", "1023:9");
+  ASSERT_EQ(Opts().Fstreamid_map.size(), 1024u);
+  EXPECT_EQ(Opts().Fstreamid_map.back(), 9);
 }
 
 TEST_F(OptionTableTest, QuantiserMatricesNeedSixtyFourCoefficients) {
