@@ -106,6 +106,7 @@ void TCustomEncoder::Stop(bool AWaitForStop) {
 
 void TCustomEncoder::DoTerminate(TFFmpeg& ATask) {
   std::lock_guard guard(FTerminateLock);
+  if (FTearingDown) return;  // the component is being destroyed
   if (OnTerminate) {
     FTerminateInfo.TaskIndex = IndexOf(ATask);
     FTerminateInfo.Finished = ATask.Finished();

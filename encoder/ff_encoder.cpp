@@ -42,10 +42,13 @@ TCustomEncoder::~TCustomEncoder() {
   OnAudioHook = nullptr;
   OnPreviewBitmap = nullptr;
   OnProgress = nullptr;
-  OnTerminate = nullptr;
   {
+    // Workers read these under the lock; once it is set, a task that ends
+    // no longer touches the task list, which is cleared below.
     auto guard = LockServing(FTerminateLock);
+    OnTerminate = nullptr;
     FPendingTasks = 0;
+    FTearingDown = true;
   }
   // A worker inside an event finishes it first.
   LockServing(FAudioHookLock);

@@ -220,6 +220,7 @@ class TCustomEncoder {
   int FCompleteTasks = 0;
   int FCurrentTask = -1;
   int FPendingTasks = 0;
+  bool FTearingDown = false;  // set by the destructor under FTerminateLock
   std::atomic<bool> FTerminated{false};
   bool FThreadMode = false;
   std::atomic<bool> FWorking{false};
