@@ -1,6 +1,11 @@
 #include "cli/interrupt.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include "encoder/ff_encoder.h"
+#include "platform/dispatch.h"
 
 namespace cli {
 
@@ -18,5 +23,18 @@ void CatchInterrupts() {
 }
 
 bool Interrupted() { return GInterrupted != 0; }
+
+bool ServeEventsUntil(const bool& AEnded, encoder::TCustomEncoder& AEncoder) {
+  bool stopped = false;
+  while (!AEnded) {
+    platform::CheckSynchronize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (Interrupted() && !stopped) {
+      stopped = true;
+      AEncoder.Stop(false);
+    }
+  }
+  return stopped;
+}
 
 }  // namespace cli

@@ -4,6 +4,10 @@
 // signal; the waiting main thread then stops every task, which still write
 // their trailers.
 
+namespace encoder {
+class TCustomEncoder;
+}
+
 namespace cli {
 
 // Installs the handler for both signals.
@@ -12,5 +16,9 @@ void CatchInterrupts();
 // Whether a signal arrived since CatchInterrupts (installed when the program
 // starts a conversion, before its inputs are read).
 bool Interrupted();
+
+// Serves the encoder's events on this thread until AEnded turns true; the
+// first interrupt signal stops every task. Gives whether one did.
+bool ServeEventsUntil(const bool& AEnded, encoder::TCustomEncoder& AEncoder);
 
 }  // namespace cli

@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/input_list.h"
@@ -22,7 +20,6 @@
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/profile_output_records.h"
-#include "platform/dispatch.h"
 
 namespace cli {
 
@@ -143,14 +140,7 @@ void TProfileConversion::Convert() {
     FBoard.Started(FileOf(FNextStart));
   }
   FEncoder.Start(FRunning);
-  while (!FEnded) {
-    platform::CheckSynchronize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (Interrupted() && !FStopped) {
-      FStopped = true;
-      FEncoder.Stop(false);
-    }
-  }
+  FStopped = ServeEventsUntil(FEnded, FEncoder);
   FBoard.Clear();
 }
 

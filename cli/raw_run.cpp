@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "cli/interrupt.h"
 #include "cli/log_output.h"
@@ -15,7 +13,6 @@
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
 #include "media/media_text.h"
-#include "platform/dispatch.h"
 #include "platform/str_convert.h"
 
 namespace cli {
@@ -109,15 +106,7 @@ int Convert(encoder::TCustomEncoder& AEncoder) {
     if (AInfo.TaskIndex == -1) ended = true;
   };
   AEncoder.Start(1);
-  bool stopping = false;
-  while (!ended) {
-    platform::CheckSynchronize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (Interrupted() && !stopping) {
-      stopping = true;
-      AEncoder.Stop(false);
-    }
-  }
+  const bool stopping = ServeEventsUntil(ended, AEncoder);
   if (result.Finished) return kExitSuccess;
   const std::string message = result.Exception ? result.ExceptionMsg : "the conversion was stopped";
   std::fprintf(stderr, "error: %s\n", message.c_str());
