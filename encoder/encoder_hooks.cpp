@@ -1,6 +1,7 @@
 // The encoder component's events raised from a task's thread: progress,
 // previews, the video, frame and audio hooks and the call before a new
-// input's streams are analysed. Each fills its record under its own lock;
+// input's streams are analysed. Each checks its handler and fills its record
+// under its own lock (the destructor clears the handler under it);
 // progress, previews and that call go to the main thread when
 // TriggerEventInMainThread is set, the hooks always run on the task's thread.
 
@@ -20,8 +21,8 @@ void TCustomEncoder::Deliver(const std::function<void()>& ACall) {
 void TCustomEncoder::DoProgress(TFFmpeg& ATask, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS,
                                 float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
                                 int64_t ATotalDuration) {
-  if (!OnProgress) return;
   std::lock_guard guard(FProgressLock);
+  if (FTearingDown.load() || !OnProgress) return;
   FProgressInfo = TProgressInfo{IndexOf(ATask), AFileIndex,   AFrameNumber,     AFPS,          AQuality,
                                 ABitRate,       ACurrentSize, ACurrentDuration, ATotalDuration};
   // Served by the destructor, the handler may be gone.
@@ -36,9 +37,9 @@ void TCustomEncoder::DoProgress(TFFmpeg& ATask, int32_t AFileIndex, int32_t AFra
 // once the handler has returned (the lock is re-entrant).
 void TCustomEncoder::DoPreviewBitmap(TFFmpeg& ATask, const platform::Bitmap& ABitmap, int32_t AFrameNumber,
                                      int64_t APTS) {
-  if (!OnPreviewBitmap) return;
   {
     std::lock_guard guard(FPreviewLock);
+    if (FTearingDown.load() || !OnPreviewBitmap) return;
     FPreviewInfo = TPreviewInfo{IndexOf(ATask), &ABitmap, AFrameNumber, APTS};
     FDeliveringPreview.fetch_add(1);
     struct TDelivered {
@@ -76,8 +77,8 @@ void TCustomEncoder::ApplyPostHooks() {
 
 void TCustomEncoder::CallVideoHook(const TVideoHookEvent& AEvent, TFFmpeg& ATask, platform::Bitmap& ABitmap,
                                    int32_t AFrameNumber, int64_t APTS, bool& AUpdate, bool& AStopHook) {
-  if (!AEvent) return;
   std::lock_guard guard(FVideoHookLock);
+  if (FTearingDown.load() || !AEvent) return;
   FVideoHookInfo = THookInfo{IndexOf(ATask), &ABitmap, AFrameNumber, APTS, AUpdate, AStopHook};
   AEvent(this, &FVideoHookInfo);
   AUpdate = FVideoHookInfo.Update;
@@ -97,8 +98,8 @@ void TCustomEncoder::DoVideoOutputHook(TFFmpeg& ATask, platform::Bitmap& ABitmap
 void TCustomEncoder::CallFrameHook(const TFrameHookEvent& AEvent, TFFmpeg& ATask, const media::TPicture& APicture,
                                    int32_t APixFmt, int32_t AFrameNumber, int32_t AWidth, int32_t AHeight,
                                    int64_t APTS) {
-  if (!AEvent) return;
   std::lock_guard guard(FFrameHookLock);
+  if (FTearingDown.load() || !AEvent) return;
   FFrameHookInfo = TFrameHookInfo{IndexOf(ATask), AFrameNumber, &APicture, APixFmt, AWidth, AHeight, APTS};
   AEvent(this, &FFrameHookInfo);
 }
@@ -115,14 +116,14 @@ void TCustomEncoder::DoFrameOutputHook(TFFmpeg& ATask, const media::TPicture& AP
 
 void TCustomEncoder::DoAudioHook(TFFmpeg& ATask, int64_t APTS, uint8_t* ASample, int32_t ASize, int32_t ASampleRate,
                                  int32_t AChannels, AVSampleFormat ASampleFormat) {
-  if (!OnAudioHook) return;
   std::lock_guard guard(FAudioHookLock);
+  if (FTearingDown.load() || !OnAudioHook) return;
   OnAudioHook(this, IndexOf(ATask), APTS, ASample, ASize, ASampleRate, AChannels, ASampleFormat);
 }
 
 void TCustomEncoder::DoBeforeFindStreamInfo(TFFmpeg& ATask, AVFormatContext* AContext) {
-  if (!OnBeforeFindStreamInfo) return;
   std::lock_guard guard(FFindStreamLock);
+  if (FTearingDown.load() || !OnBeforeFindStreamInfo) return;
   FSender = &ATask;
   FAVFormatContext = AContext;
   Deliver([this] {

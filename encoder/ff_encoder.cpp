@@ -31,33 +31,33 @@ std::unique_lock<TLock> LockServing(TLock& ALock) {
   return guard;
 }
 
+// Clears AHandlers under ALock, the lock their event takes.
+template <class TLock, class... THandler>
+void ClearServing(TLock& ALock, THandler&... AHandlers) {
+  auto guard = LockServing(ALock);
+  ((AHandlers = nullptr), ...);
+}
+
 }  // namespace
 
 TCustomEncoder::TCustomEncoder() : FDecoder(std::make_unique<TFFDecoder>()) {}
 
 TCustomEncoder::~TCustomEncoder() {
   // No event reaches the host during the teardown, and no further task starts.
-  for (auto* event : {&OnVideoInputHook, &OnVideoOutputHook}) *event = nullptr;
-  for (auto* event : {&OnFrameInputHook, &OnFrameOutputHook}) *event = nullptr;
-  OnAudioHook = nullptr;
-  OnPreviewBitmap = nullptr;
-  OnProgress = nullptr;
+  // Each handler is cleared under the lock its event takes: a worker inside
+  // an event finishes it first, a later one sees the flag and returns.
+  FTearingDown.store(true);
   {
-    // Workers read these under the lock; once it is set, a task that ends
-    // no longer touches the task list, which is cleared below.
     auto guard = LockServing(FTerminateLock);
     OnTerminate = nullptr;
     FPendingTasks = 0;
-    FTearingDown = true;
   }
-  // A worker inside an event finishes it first.
-  LockServing(FAudioHookLock);
-  LockServing(FPreviewLock);
-  LockServing(FProgressLock);
-  LockServing(FTerminateLock);
-  LockServing(FVideoHookLock);
-  LockServing(FFrameHookLock);
-  LockServing(FFindStreamLock);
+  ClearServing(FProgressLock, OnProgress);
+  ClearServing(FPreviewLock, OnPreviewBitmap);
+  ClearServing(FAudioHookLock, OnAudioHook);
+  ClearServing(FFindStreamLock, OnBeforeFindStreamInfo);
+  ClearServing(FVideoHookLock, OnVideoInputHook, OnVideoOutputHook);
+  ClearServing(FFrameHookLock, OnFrameInputHook, OnFrameOutputHook);
   FFFmpegList.Clear();
   // Termination threads refer to this component until they end.
   while (FTerminationThreads.load() > 0) {

@@ -220,7 +220,9 @@ class TCustomEncoder {
   int FCompleteTasks = 0;
   int FCurrentTask = -1;
   int FPendingTasks = 0;
-  bool FTearingDown = false;  // set by the destructor under FTerminateLock
+  // Set by the destructor before it takes each event's lock; an event checks
+  // it under its lock and then neither calls its handler nor reads the list.
+  std::atomic<bool> FTearingDown{false};
   std::atomic<bool> FTerminated{false};
   bool FThreadMode = false;
   std::atomic<bool> FWorking{false};
