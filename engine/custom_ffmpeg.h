@@ -598,6 +598,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Pieces of OutputVideoFrame.
   // How often the picture goes out (0: dropped); moves AOst.sync_opts.
   int64_t SyncVideoFrames(const AVFormatContext* AContext, TAVOutputStream& AOst, const AVCodecContext& AEnc);
+  // How long the picture being encoded lasts, in output frame periods: the
+  // filter graph's frame period, else the input's step to its next picture;
+  // one period when neither is known.
+  double PictureDuration(const TAVOutputStream& AOst, const TAVInputStream& AIst, const AVCodecContext& AEnc) const;
   AVFrame& ScaleVideoPicture(TAVOutputStream& AOst, const TAVInputStream& AIst, AVCodecContext& AEnc,
                              AVFrame& APicture);
   bool NoteGeometryChange(TAVOutputStream& AOst, const TAVInputStream& AIst);

@@ -55,9 +55,13 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
   const AVRational aspect = ASource.sample_aspect_ratio.num ? ASource.sample_aspect_ratio
                             : AIst.st && AIst.st->sample_aspect_ratio.num ? AIst.st->sample_aspect_ratio
                                                                           : AIst.dec_ctx->sample_aspect_ratio;
-  const std::string sourceArgs =
+  std::string sourceArgs =
       platform::Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", ASource.width,
                        ASource.height, ASource.format, AV_TIME_BASE, aspect.num, aspect.den);
+  // The graph passes the rate on (or changes it), so the output knows how
+  // long each picture it gets lasts.
+  const AVRational rate = AIst.dec_ctx->framerate;
+  if (rate.num > 0 && rate.den > 0) sourceArgs += platform::Format(":frame_rate=%d/%d", rate.num, rate.den);
   int result = CreateFilter(graph, &AOst.input_video_filter, "buffer", "src", sourceArgs);
   if (result < 0) return result;
   AVFilterContext* sink = nullptr;

@@ -14,13 +14,16 @@ namespace engine {
 
 namespace {
 
+using media::ff::avfilter;
 using media::ff::avutil;
 
 // The thresholds of the synchronisation, in output frame periods.
-constexpr double kDropBelow = -1.1;      // a picture this early is dropped
-constexpr double kVfrDropUpTo = -0.6;    // variable frame rate: dropped up to here
-constexpr double kVfrJumpAbove = 0.6;    // variable frame rate: the clock jumps beyond here
-constexpr double kDuplicateAbove = 1.1;  // constant frame rate: duplicated beyond here
+constexpr double kVfrDropUpTo = -0.6;  // variable frame rate: dropped up to here
+constexpr double kVfrJumpAbove = 0.6;  // variable frame rate: the clock jumps beyond here
+// Constant frame rate: how far the slots a picture covers may be off one
+// before it is dropped or encoded more than once. Above one half, so that
+// time stamps jittering around a slot do not drop and duplicate in turn.
+constexpr double kCfrTolerance = 0.55;
 
 // What the synchronisation decided for one picture.
 struct TVideoSync {
@@ -30,24 +33,33 @@ struct TVideoSync {
 
 // AMethod: 0 none, 1 constant, 2 variable frame rate, negative automatic
 // (variable when the muxer takes variable frame rates). ASyncIpts is the
-// input position in output frame periods, ASyncOpts the output clock.
-TVideoSync DecideVideoSync(int AMethod, bool AMuxerVariableFps, double ASyncIpts, int64_t ASyncOpts) {
+// input position in output frame periods, ADuration how long the picture
+// lasts in the same unit, ASyncOpts the output clock.
+//
+// At a constant rate the picture shows in the slots from the clock up to the
+// one nearest its end: each slot shows the picture that is on screen at
+// about its time, so converting 25 to 30 frames per second shows no picture
+// more than half a period early or late.
+TVideoSync DecideVideoSync(int AMethod, bool AMuxerVariableFps, double ASyncIpts, double ADuration, int64_t ASyncOpts) {
   TVideoSync sync{1, ASyncOpts};
   if (AMethod == 0) {
     sync.sync_opts = std::llround(ASyncIpts);
     return sync;
   }
   const double vdelta = ASyncIpts - static_cast<double>(ASyncOpts);
-  if (vdelta < kDropBelow) {
-    sync.frames = 0;
-  } else if (AMethod == 2 || (AMethod < 0 && AMuxerVariableFps)) {
+  if (AMethod == 2 || (AMethod < 0 && AMuxerVariableFps)) {
     if (vdelta <= kVfrDropUpTo) {
       sync.frames = 0;
     } else if (vdelta > kVfrJumpAbove) {
       sync.sync_opts = std::llround(ASyncIpts);
     }
-  } else if (vdelta > kDuplicateAbove) {
-    sync.frames = std::llround(vdelta);
+    return sync;
+  }
+  const double slots = vdelta + ADuration;
+  if (slots < 1 - kCfrTolerance) {
+    sync.frames = 0;
+  } else if (slots > 1 + kCfrTolerance) {
+    sync.frames = std::llround(slots);
   }
   return sync;
 }
@@ -76,12 +88,26 @@ int TCustomFFmpeg::OutputVideoFrame(AVFormatContext* AContext, TAVOutputStream& 
   return frameSize;
 }
 
+double TCustomFFmpeg::PictureDuration(const TAVOutputStream& AOst, const TAVInputStream& AIst,
+                                      const AVCodecContext& AEnc) const {
+  double seconds = 0;
+  if (FEnableFilter && AOst.output_video_filter) {
+    const AVRational rate = avfilter.av_buffersink_get_frame_rate(AOst.output_video_filter);
+    if (rate.num > 0 && rate.den > 0) seconds = av_q2d(av_inv_q(rate));
+  } else if (AIst.pts != AV_NOPTS_VALUE && AIst.next_pts != AV_NOPTS_VALUE && AIst.next_pts > AIst.pts) {
+    seconds = static_cast<double>(AIst.next_pts - AIst.pts) / AV_TIME_BASE;
+  }
+  const double periods = seconds / av_q2d(AEnc.time_base);
+  return periods > 0 ? periods : 1.0;
+}
+
 int64_t TCustomFFmpeg::SyncVideoFrames(const AVFormatContext* AContext, TAVOutputStream& AOst,
                                        const AVCodecContext& AEnc) {
   const double syncIpts =
       static_cast<double>(AOst.sync_ist->pts - Fstart_time) / AV_TIME_BASE / av_q2d(AEnc.time_base);
   const bool muxerVariableFps = AContext && AContext->oformat && (AContext->oformat->flags & AVFMT_VARIABLE_FPS);
-  const TVideoSync sync = DecideVideoSync(Fvideo_sync_method, muxerVariableFps, syncIpts, AOst.sync_opts);
+  const TVideoSync sync = DecideVideoSync(Fvideo_sync_method, muxerVariableFps, syncIpts,
+                                          PictureDuration(AOst, *AOst.sync_ist, AEnc), AOst.sync_opts);
   AOst.sync_opts = sync.sync_opts;
   if (Fvideo_sync_method == 0) return sync.frames;
   if (sync.frames == 0) {

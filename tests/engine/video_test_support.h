@@ -266,8 +266,11 @@ class VideoTest : public EngineTest {
   }
 
   // Sends APicture to AOutput as decoded at AFrames output frame periods.
-  int Output(TVideoOutput& AOutput, TVideoInput& AInput, AVFrame& APicture, double AFrames) {
+  // Outputs APicture at AFrames frame periods of 25 per second, lasting
+  // ADuration periods (0: unknown, as without a next picture's time).
+  int Output(TVideoOutput& AOutput, TVideoInput& AInput, AVFrame& APicture, double AFrames, double ADuration = 0) {
     AInput.stream.pts = static_cast<int64_t>(AFrames * 40000.0 + 0.5);
+    AInput.stream.next_pts = AInput.stream.pts + static_cast<int64_t>(ADuration * 40000.0 + 0.5);
     return video_->OutputVideoFrame(AOutput.Context(), AOutput.ost, AInput.stream, APicture);
   }
 

@@ -207,13 +207,13 @@ TEST_F(VideoTest, OutputHooksPaintEveryOutputFrameButNotTheSource) {
   });
   media::FramePtr picture = FlatPicture(64, 48, 60);
   Output(output, input, *picture, 0);
-  Output(output, input, *picture, 3);  // encoded twice
+  Output(output, input, *picture, 3);  // encoded three times
   EXPECT_EQ(Luma(*picture, 10, 10), 60);
   output.Finish(*video_);
-  EXPECT_EQ(videoHook, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(frameHook, (std::vector<std::pair<int32_t, int64_t>>{{1, 0}, {2, 40000}, {3, 80000}}));
+  EXPECT_EQ(videoHook, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(frameHook, (std::vector<std::pair<int32_t, int64_t>>{{1, 0}, {2, 40000}, {3, 80000}, {4, 120000}}));
   const std::vector<media::FramePtr> decoded = DecodeVideo(path);
-  ASSERT_EQ(decoded.size(), 3u);
+  ASSERT_EQ(decoded.size(), 4u);
   for (const media::FramePtr& frame : decoded) {
     EXPECT_GT(MeanLuma(*frame, 0, 64) , 200);
     EXPECT_LT(Luma(*frame, 30, 0), 100);

@@ -317,18 +317,20 @@ TEST_F(TranscodeLoopTest, ResampledAudioKeepsEverySampleToTheEnd) {
 }
 
 // Filters that hold pictures back until the end of their input (here all
-// of them) give them out at the end, once for each file of a join.
+// of them) give them out at the end, once for each file of a join. The
+// clip's 50 pictures span 51 frame periods (the second one is missing), so
+// a constant frame rate output has 51 frames for each file.
 TEST_F(TranscodeLoopTest, PicturesAFilterHoldsBackAreEncodedAtTheEnd) {
   const struct {
     const char* name;
     std::vector<TTaskStep> steps;
     size_t frames;
   } kCases[] = {
-      {"one input", {In(Fixture("clip.avi")), Opt("vf", "reverse"), Opt("an", ""), Out(File("reversed.avi"))}, 50},
+      {"one input", {In(Fixture("clip.avi")), Opt("vf", "reverse"), Opt("an", ""), Out(File("reversed.avi"))}, 51},
       {"join of two",
        {In(Fixture("clip.avi")), In(Fixture("clip.avi")), Opt("vf", "reverse"), Opt("an", ""),
         JoinOut(File("reversed-join.avi"))},
-       100},
+       102},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

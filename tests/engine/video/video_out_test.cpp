@@ -37,14 +37,16 @@ std::vector<std::string> SyncLines(const std::vector<std::string>& ALogged) {
 
 struct TSyncCase {
   const char* name;
-  int method;             // Fvideo_sync_method
-  const char* muxer;      // "nut" takes variable frame rates, "avi" does not
+  int method;              // Fvideo_sync_method
+  const char* muxer;       // "nut" takes variable frame rates, "avi" does not
   std::vector<double> in;  // input times, in output frame periods
   int32_t max_frames;
   std::vector<int64_t> out;  // times of the written packets, in frame periods
   int32_t dup;
   int32_t drop;
   std::vector<std::string> logged;  // the synchronisation lines at verbosity 3
+  double duration = 0;              // of each picture, in frame periods; 0: unknown
+  std::vector<int> shown;           // when given, the picture (by index in) each output frame shows
 };
 
 // Cases show under their name.
@@ -65,9 +67,16 @@ TEST_P(VideoSyncTest, EncodesEachPictureAsOftenAsTheClockAsks) {
   LoggedTexts();
   for (size_t i = 0; i < c.in.size(); ++i) {
     media::FramePtr picture = FlatPicture(64, 48, static_cast<uint8_t>(40 + 10 * i));
-    Output(output, input, *picture, c.in[i]);
+    Output(output, input, *picture, c.in[i], c.duration);
   }
   output.Finish(*video_);
+  if (!c.shown.empty()) {
+    std::vector<int> shown;
+    for (const media::FramePtr& frame : DecodeVideo(path)) {
+      shown.push_back(static_cast<int>(std::lround((MeanLuma(*frame, 0, 64) - 40) / 10)));
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
 
   const std::vector<TWrittenPacket> packets = ReadVideoPackets(path);
   EXPECT_EQ(PtsOf(packets), c.out);
@@ -84,27 +93,56 @@ TEST_P(VideoSyncTest, EncodesEachPictureAsOftenAsTheClockAsks) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VideoSyncTest,
     ::testing::Values(
-        TSyncCase{"constant_rate_fills_a_three_period_gap", 1, "nut", {0, 1, 2, 6}, kNoLimit, {0, 1, 2, 3, 4, 5}, 2,
-                  0, {"*** 2 dup!"}},
+        // Without a known duration a picture lasts one period: a late one
+        // fills the slots up to its own.
+        TSyncCase{"constant_rate_fills_a_gap_up_to_the_late_picture", 1, "nut", {0, 1, 2, 6}, kNoLimit,
+                  {0, 1, 2, 3, 4, 5, 6}, 3, 0, {"*** 3 dup!"}, 0, {}},
         TSyncCase{"constant_rate_drops_a_picture_1_2_periods_early", 1, "nut", {0, 1, 2, 3, 2.8, 4}, kNoLimit,
-                  {0, 1, 2, 3, 4}, 0, 1, {"*** drop!"}},
-        TSyncCase{"constant_rate_rides_out_jitter", 1, "nut", {0, 1.4, 1.6, 3}, kNoLimit, {0, 1, 2, 3}, 0, 0, {}},
+                  {0, 1, 2, 3, 4}, 0, 1, {"*** drop!"}, 0, {}},
+        TSyncCase{"constant_rate_drops_a_picture_0_7_periods_early", 1, "nut", {0, 1, 2, 2.3, 3}, kNoLimit,
+                  {0, 1, 2, 3}, 0, 1, {"*** drop!"}, 0, {0, 1, 2, 4}},
+        TSyncCase{"constant_rate_rides_out_jitter", 1, "nut", {0, 1.4, 1.6, 3}, kNoLimit, {0, 1, 2, 3}, 0, 0, {}, 0,
+                  {}},
+        // 25 to 30 frames per second: each slot shows the picture on screen
+        // at about its time, never one from more than half a period later.
+        TSyncCase{"constant_rate_25_to_30_fps",
+                  1,
+                  "nut",
+                  {0, 1.2, 2.4, 3.6, 4.8, 6, 7.2, 8.4, 9.6, 10.8},
+                  kNoLimit,
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                  2,
+                  0,
+                  {"*** 1 dup!", "*** 1 dup!"},
+                  1.2,
+                  {0, 1, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9}},
+        TSyncCase{"constant_rate_30_to_25_fps",
+                  1,
+                  "nut",
+                  {0, 5 / 6.0, 10 / 6.0, 2.5, 20 / 6.0, 25 / 6.0, 5, 35 / 6.0, 40 / 6.0, 7.5, 50 / 6.0, 55 / 6.0},
+                  kNoLimit,
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                  0,
+                  2,
+                  {"*** drop!", "*** drop!"},
+                  5 / 6.0,
+                  {0, 1, 2, 4, 5, 6, 7, 8, 10, 11}},
         TSyncCase{"no_synchronisation_follows_the_input_clock", 0, "nut", {0, 1, 4, 7.4}, kNoLimit, {0, 1, 4, 7}, 0,
-                  0, {}},
+                  0, {}, 0, {}},
         TSyncCase{"no_synchronisation_never_drops_an_early_picture", 0, "nut", {0, 3, 4, 4.6}, kNoLimit,
-                  {0, 3, 4, 5}, 0, 0, {}},
+                  {0, 3, 4, 5}, 0, 0, {}, 0, {}},
         TSyncCase{"variable_rate_jumps_for_a_late_picture", 2, "nut", {0, 1, 2.7, 3.75}, kNoLimit, {0, 1, 3, 4}, 0,
-                  0, {}},
+                  0, {}, 0, {}},
         TSyncCase{"variable_rate_drops_a_picture_0_65_periods_early", 2, "nut", {0, 1, 2, 2.35, 3}, kNoLimit,
-                  {0, 1, 2, 3}, 0, 1, {"*** drop!"}},
+                  {0, 1, 2, 3}, 0, 1, {"*** drop!"}, 0, {}},
         TSyncCase{"automatic_is_variable_for_a_muxer_that_takes_it", -1, "nut", {0, 1, 2, 6}, kNoLimit,
-                  {0, 1, 2, 6}, 0, 0, {}},
-        TSyncCase{"automatic_is_constant_for_other_muxers", -1, "avi", {0, 1, 2, 6}, kNoLimit, {0, 1, 2, 3, 4, 5}, 2,
-                  0, {"*** 2 dup!"}},
+                  {0, 1, 2, 6}, 0, 0, {}, 0, {}},
+        TSyncCase{"automatic_is_constant_for_other_muxers", -1, "avi", {0, 1, 2, 6}, kNoLimit,
+                  {0, 1, 2, 3, 4, 5, 6}, 3, 0, {"*** 3 dup!"}, 0, {}},
         TSyncCase{"frame_limit_of_ten", 1, "nut", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10,
-                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 0, {}},
-        TSyncCase{"frame_limit_cuts_a_duplication", 1, "nut", {0, 1, 2, 8}, 5, {0, 1, 2, 3, 4}, 4, 0,
-                  {"*** 4 dup!"}}),
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 0, {}, 0, {}},
+        TSyncCase{"frame_limit_cuts_a_duplication", 1, "nut", {0, 1, 2, 8}, 5, {0, 1, 2, 3, 4}, 5, 0,
+                  {"*** 5 dup!"}, 0, {}}),
     [](const ::testing::TestParamInfo<TSyncCase>& AInfo) { return std::string(AInfo.param.name); });
 
 TEST_F(VideoTest, SynchronisationIsQuietBelowVerbosityThree) {
@@ -114,7 +152,7 @@ TEST_F(VideoTest, SynchronisationIsQuietBelowVerbosityThree) {
   video_->Fverbose = 2;
   media::FramePtr picture = FlatPicture(64, 48, 90);
   for (double t : {0.0, 4.0, 2.0}) Output(output, input, *picture, t);
-  EXPECT_EQ(video_->Fnb_frames_dup, 2);
+  EXPECT_EQ(video_->Fnb_frames_dup, 3);
   EXPECT_EQ(video_->Fnb_frames_drop, 1);
   EXPECT_TRUE(SyncLines(LoggedTexts()).empty());
 }
@@ -147,10 +185,10 @@ TEST_F(VideoTest, StopEndsADuplicationAtOnce) {
   });
   media::FramePtr picture = FlatPicture(64, 48, 90);
   Output(output, input, *picture, 0);
-  Output(output, input, *picture, 6);  // five copies asked
+  Output(output, input, *picture, 6);  // six copies asked
   EXPECT_EQ(hooked, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(output.ost.frame_number, 3);
-  EXPECT_EQ(video_->Fnb_frames_dup, 4);
+  EXPECT_EQ(video_->Fnb_frames_dup, 5);
   output.Finish(*video_);
   EXPECT_EQ(PtsOf(ReadVideoPackets(path)), (std::vector<int64_t>{0, 1, 2}));
 }
