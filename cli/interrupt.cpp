@@ -1,8 +1,9 @@
 #include "cli/interrupt.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <thread>
+#include <mutex>
 
 #include "encoder/ff_encoder.h"
 #include "platform/dispatch.h"
@@ -25,10 +26,28 @@ void CatchInterrupts() {
 bool Interrupted() { return GInterrupted != 0; }
 
 bool ServeEventsUntil(const bool& AEnded, encoder::TCustomEncoder& AEncoder) {
+  // A call a worker queues for this thread ends the wait at once; without
+  // one, the interrupt flag is looked at every few milliseconds.
+  constexpr auto kInterruptCheck = std::chrono::milliseconds(5);
+  std::mutex lock;
+  std::condition_variable woken;
+  bool queued = false;
+  platform::QueuedCallListener listener([&] {
+    {
+      std::lock_guard guard(lock);
+      queued = true;
+    }
+    woken.notify_one();
+  });
   bool stopped = false;
   while (!AEnded) {
     platform::CheckSynchronize();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (AEnded) break;
+    {
+      std::unique_lock guard(lock);
+      woken.wait_for(guard, kInterruptCheck, [&] { return queued; });
+      queued = false;
+    }
     if (Interrupted() && !stopped) {
       stopped = true;
       AEncoder.Stop(false);

@@ -3,9 +3,6 @@
 // stopping; and the termination events, handed to short-lived threads so
 // that a worker never waits for the main thread while it ends a task.
 
-#include <chrono>
-#include <thread>
-
 #include "encoder/ff_encoder.h"
 #include "platform/dispatch.h"
 
@@ -25,12 +22,17 @@ class TCustomEncoder::TDoTerminateThread : public platform::Thread {
       TCustomEncoder& owner;
       bool counted;
       ~TDone() {
-        if (counted) owner.FTerminationsInFlight.fetch_sub(1);
+        if (counted) {
+          owner.FTerminationsInFlight.fetch_sub(1);
+          owner.FTerminationsInFlight.notify_all();
+        }
         owner.FTerminationThreads.fetch_sub(1);
       }
     } done{FOwner, !FWait};
     if (FWait) {
-      while (FOwner.FTerminationsInFlight.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int inFlight; (inFlight = FOwner.FTerminationsInFlight.load()) > 0;) {
+        FOwner.FTerminationsInFlight.wait(inFlight);
+      }
     }
     if (!FOnTerminate) return;
     TCustomEncoder* owner = &FOwner;
