@@ -1,12 +1,10 @@
 #include "cli/interrupt.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 
 #include "encoder/ff_encoder.h"
-#include "platform/dispatch.h"
+#include "platform/event.h"
 
 namespace cli {
 
@@ -25,29 +23,12 @@ void CatchInterrupts() {
 
 bool Interrupted() { return GInterrupted != 0; }
 
-bool ServeEventsUntil(const bool& AEnded, encoder::TCustomEncoder& AEncoder) {
+bool ServeEventsUntil(platform::Event& AEnded, encoder::TCustomEncoder& AEncoder) {
   // A call a worker queues for this thread ends the wait at once; without
   // one, the interrupt flag is looked at every few milliseconds.
   constexpr auto kInterruptCheck = std::chrono::milliseconds(5);
-  std::mutex lock;
-  std::condition_variable woken;
-  bool queued = false;
-  platform::QueuedCallListener listener([&] {
-    {
-      std::lock_guard guard(lock);
-      queued = true;
-    }
-    woken.notify_one();
-  });
   bool stopped = false;
-  while (!AEnded) {
-    platform::CheckSynchronize();
-    if (AEnded) break;
-    {
-      std::unique_lock guard(lock);
-      woken.wait_for(guard, kInterruptCheck, [&] { return queued; });
-      queued = false;
-    }
+  while (!platform::WaitPumping(AEnded, kInterruptCheck, kInterruptCheck)) {
     if (Interrupted() && !stopped) {
       stopped = true;
       AEncoder.Stop(false);

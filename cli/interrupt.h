@@ -7,6 +7,9 @@
 namespace encoder {
 class TCustomEncoder;
 }
+namespace platform {
+class Event;
+}
 
 namespace cli {
 
@@ -17,8 +20,8 @@ void CatchInterrupts();
 // starts a conversion, before its inputs are read).
 bool Interrupted();
 
-// Serves the encoder's events on this thread until AEnded turns true; the
+// Serves the encoder's events on this thread until AEnded is set; the
 // first interrupt signal stops every task. Gives whether one did.
-bool ServeEventsUntil(const bool& AEnded, encoder::TCustomEncoder& AEncoder);
+bool ServeEventsUntil(platform::Event& AEnded, encoder::TCustomEncoder& AEncoder);
 
 }  // namespace cli

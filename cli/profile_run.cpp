@@ -20,6 +20,7 @@
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/profile_output_records.h"
+#include "platform/event.h"
 
 namespace cli {
 
@@ -69,7 +70,7 @@ class TProfileConversion {
   TProgressBoard FBoard;
   int FRunning = 0;                // tasks at once
   int FNextStart = 0;              // the task that starts when a running one ends
-  bool FEnded = false;
+  platform::Event FEnded;
   bool FStopped = false;
 };
 
@@ -112,7 +113,7 @@ void TProfileConversion::AddTask(size_t AFile, const encoder::TOutputOptions& AP
 
 void TProfileConversion::Terminated(const encoder::TTerminateInfo& AInfo) {
   if (AInfo.TaskIndex < 0) {
-    FEnded = true;
+    FEnded.Set();
     return;
   }
   FBoard.Ended(FileOf(AInfo.TaskIndex));

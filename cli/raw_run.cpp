@@ -13,6 +13,7 @@
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
 #include "media/media_text.h"
+#include "platform/event.h"
 #include "platform/str_convert.h"
 
 namespace cli {
@@ -99,11 +100,11 @@ bool AddFiles(const TCliCommand& ACommand, encoder::TCustomEncoder& AEncoder, in
 // Runs the task on its worker thread until the run has ended, serving the
 // events on this thread; an interrupt signal asks it to stop. Gives the exit code.
 int Convert(encoder::TCustomEncoder& AEncoder) {
-  bool ended = false;
+  platform::Event ended;
   encoder::TTerminateInfo result;
   AEncoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
     if (AInfo.TaskIndex == 0) result = AInfo;
-    if (AInfo.TaskIndex == -1) ended = true;
+    if (AInfo.TaskIndex == -1) ended.Set();
   };
   AEncoder.Start(1);
   const bool stopping = ServeEventsUntil(ended, AEncoder);
