@@ -69,6 +69,17 @@ bench_median() {
   bench_stats "$1" | cut -d ' ' -f 1
 }
 
+# bench_paired_ratio FILE_A FILE_B: the median of the ratios of the lines of
+# FILE_A to the same lines of FILE_B (the two sides of each round), with two
+# decimals. The two runs of a round follow each other, so a machine whose
+# speed drifts during the suite (clock frequency, the neighbours of a virtual
+# machine) moves both sides of a ratio, where it would move only one side of
+# a ratio of two medians taken over the whole suite.
+bench_paired_ratio() {
+  paste "$1" "$2" | awk '{ print $1 / $2 }' >"$1.ratios"
+  bench_median "$1.ratios" | xargs printf '%.2f'
+}
+
 # bench_ratio A B: A / B with two decimals.
 bench_ratio() {
   echo "scale=4; $1 / $2" | bc -l | xargs printf '%.2f'

@@ -5,8 +5,9 @@
 # installs what it needs, builds the programs it runs, makes its own inputs,
 # runs the commands of each measure in turn, round after round, and prints
 # one table: the median of each side with its fastest and slowest run, the
-# ratio or value, its bound and pass or FAIL. Exits 1 when a value is beyond
-# its bound, 2 when something could not run.
+# median of the rounds' ratios (the two sides of a round run back to back,
+# taking turns at going first) or the value, its bound and pass or FAIL.
+# Exits 1 when a value is beyond its bound, 2 when something could not run.
 #
 #   bench/suite.sh
 #
@@ -74,8 +75,9 @@ while [ "$round" -lt "$runs" ]; do
   round=$((round + 1))
   echo "one file, round $round of $runs" >&2
   sh -c "$clean"
+  [ $((round % 2)) = 1 ] || bench_time ffmpeg "$(ffmpeg_android "$clip" "$work/theirs.mp4")"
   bench_time ours "$ours_android '$clip'"
-  bench_time ffmpeg "$(ffmpeg_android "$clip" "$work/theirs.mp4")"
+  [ $((round % 2)) = 0 ] || bench_time ffmpeg "$(ffmpeg_android "$clip" "$work/theirs.mp4")"
   [ "$peer" = 0 ] || bench_time peer "HandBrakeCLI -i '$clip' -o '$work/theirs-peer.mp4' --preset 'Android 720p30'"
   sh -c "$clean"
   bench_time short "$ours_android --set size=320x240 '$dvd'"
@@ -109,8 +111,9 @@ round=0
 while [ "$round" -le "$runs" ]; do
   echo "stream copy, round $round of $runs" >&2
   sh -c "$clean"
+  [ $((round % 2)) = 1 ] || bench_time copy-ffmpeg "$copy_theirs"
   bench_time copy-ours "$copy_ours"
-  bench_time copy-ffmpeg "$copy_theirs"
+  [ $((round % 2)) = 0 ] || bench_time copy-ffmpeg "$copy_theirs"
   [ "$round" -gt 0 ] || rm -f "$work"/copy-*.wall "$work"/copy-*.peak
   round=$((round + 1))
 done
@@ -180,10 +183,10 @@ row() {
   printf '%-48s %-24s %-24s %-8s %-9s %s\n' "$@"
   [ "$6" != FAIL ] || failed=1
 }
-# ratio_row MEASURE OURS THEIRS KIND BOUND UNIT FORMAT [DIVISOR]: the medians'
-# ratio, at most BOUND.
+# ratio_row MEASURE OURS THEIRS KIND BOUND UNIT FORMAT [DIVISOR]: the median
+# of the rounds' ratios, at most BOUND.
 ratio_row() {
-  ratio=$(bench_ratio "$(bench_median "$work/$2.$4")" "$(bench_median "$work/$3.$4")")
+  ratio=$(bench_paired_ratio "$work/$2.$4" "$work/$3.$4")
   row "$1" "$(cell "$2" "$4" "$7" "$6" "${8:-1}")" "$(cell "$3" "$4" "$7" "$6" "${8:-1}")" "$ratio" "<= $5" \
     "$(verdict "$ratio" '<=' "$5")"
 }
