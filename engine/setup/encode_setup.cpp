@@ -22,6 +22,10 @@ constexpr int kFifoInitialSamples = 1024;
 constexpr int kMaxInputSampleRate = 1536000;
 constexpr AVRational kDefaultFrameRate{25, 1};
 constexpr double kHighFrameRateTimeBase = 0.001;  // a time base below one millisecond
+// No video holds one picture for longer than this: a frame rate slower than
+// one picture in 30 hours comes from a damaged header, and filling an
+// output's constant frame rate from it would encode billions of pictures.
+constexpr double kLongestPictureSeconds = 30 * 3600;
 constexpr size_t kMaxLogFileName = 1023;
 constexpr const char* kHighFrameRateWarning =
     "Frame rate very high for a muxer not effciciently supporting it.\n"
@@ -63,6 +67,14 @@ void CheckDecodedVideo(const AVFormatContext* AInput, const TAVInputStream& AIst
                                                      static_cast<unsigned>(icodec.height), 0, nullptr) < 0) {
     throw FFmpegException(platform::Format("%s has a picture too large to convert (%dx%d)",
                                            StreamName(AInput, AIst, "video"), icodec.width, icodec.height));
+  }
+  // The average rate when the demuxer knows it, else the stream's base rate.
+  AVRational rate = AIst.st->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = AIst.st->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0 && av_q2d(av_inv_q(rate)) > kLongestPictureSeconds) {
+    throw FFmpegException(platform::Format("%s has a frame rate of %d/%d, one picture every %.0f s (damaged header)",
+                                           StreamName(AInput, AIst, "video"), rate.num, rate.den,
+                                           av_q2d(av_inv_q(rate))));
   }
 }
 

@@ -119,6 +119,8 @@ inline const TBrokenInput kBrokenInputs[] = {
     // Odd shapes.
     {"no-index.mp4", TSource::kCommitted, TProbe::kRefused, TConversion::kRefused, kInvalidData},
     {"huge-16384x16384.avi", TSource::kCommitted, TProbe::kOpens, TConversion::kFails, kNoPictureSize},
+    {"frame-rate-25-per-1427612498.avi", TSource::kCommitted, TProbe::kOpens, TConversion::kFails,
+     "has a frame rate of 25/1427612498, one picture every 57104500 s"},
     {"zero-frames.avi", TSource::kCommitted, TProbe::kOpens, TConversion::kConverts, nullptr},
     {"zero-frames.mkv", TSource::kCommitted, TProbe::kRefused, TConversion::kRefused, "End of file"},
     {"zero-frames.mp4", TSource::kCommitted, TProbe::kOpens, TConversion::kFails, kNoStream},
