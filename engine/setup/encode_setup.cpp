@@ -71,10 +71,11 @@ void CheckDecodedVideo(const AVFormatContext* AInput, const TAVInputStream& AIst
   // The average rate when the demuxer knows it, else the stream's base rate.
   AVRational rate = AIst.st->avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = AIst.st->r_frame_rate;
-  if (rate.num > 0 && rate.den > 0 && av_q2d(av_inv_q(rate)) > kLongestPictureSeconds) {
+  if (rate.num <= 0 || rate.den <= 0) return;
+  const double period = av_q2d(av_inv_q(rate));
+  if (period > kLongestPictureSeconds) {
     throw FFmpegException(platform::Format("%s has a frame rate of %d/%d, one picture every %.0f s (damaged header)",
-                                           StreamName(AInput, AIst, "video"), rate.num, rate.den,
-                                           av_q2d(av_inv_q(rate))));
+                                           StreamName(AInput, AIst, "video"), rate.num, rate.den, period));
   }
 }
 
