@@ -1,6 +1,8 @@
-// The conversion driver of the main window: one encoder task per row of the
-// input list, all started at once; each task's progress moves its row's bar,
-// each task's end marks its row, and the end of the run (or a stop) returns
+// The conversion driver of the main window: the rows of the input list
+// planned as one run (encoder/run_plan.h), the questions about outputs that
+// exist asked before it starts, then one task per row, as many at once as
+// the machine carries; each task's progress moves its row's bar, each
+// file's outcome marks its row, and the end of the run (or a stop) returns
 // the window to the idle state.
 
 #include <QAction>
@@ -8,11 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <chrono>
+#include <algorithm>
 #include <thread>
 
 #include "app/application.h"
 #include "app/duration_text.h"
+#include "app/existing_outputs.h"
 #include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
@@ -25,20 +28,29 @@
 namespace {
 
 using TState = app::TConversionRun::TState;
+using encoder::TFileState;
 
-// How long a stop waits for the encoder's report that the run has ended.
-constexpr std::chrono::seconds kRunEndTimeout{30};
+// A second click on Convert within this time of the first, before any
+// progress has shown, is taken as part of a double click, not as a stop.
+constexpr double kDoubleClickSeconds = 1.0;
 
 }  // namespace
 
 void TfrmMain::SetUpConversionDriver() {
   FFEncoder.SetProgressInterval(1000);
   FFEncoder.SetThreadPriority(platform::TThreadPriority::tpHigher);
-  FFEncoder.OnProgress = [this](encoder::TCustomEncoder* ASender, encoder::PProgressInfo AInfo) {
-    app::RunReportingErrors([&] { FFEncoderProgress(ASender, AInfo); });
+  encoder::TPlannedRun& run = ConversionRun.Plan;
+  run.OnFileStarted = [this](size_t ARow) {
+    if (ConversionRun.Closing) return;
+    app::SetRowProgressText(*ListViewFiles, static_cast<int>(ARow), app::TimeLeftText(QString(), 0, std::nullopt));
   };
-  FFEncoder.OnTerminate = [this](encoder::TCustomEncoder* ASender, const encoder::TTerminateInfo& AInfo) {
-    app::RunReportingErrors([&] { FFEncoderTerminate(ASender, AInfo); });
+  run.OnProgress = [this](size_t, const encoder::TProgressInfo& AInfo) {
+    encoder::TProgressInfo info = AInfo;
+    app::RunReportingErrors([&] { FFEncoderProgress(&FFEncoder, &info); });
+  };
+  run.OnFileEnded = [this](size_t ARow) { app::RunReportingErrors([&] { MarkRowOutcome(ARow); }); };
+  run.OnRunEnded = [this] {
+    app::RunReportingErrors([this] { FFEncoderTerminate(&FFEncoder, encoder::TTerminateInfo{-1, true, false, {}}); });
   };
   // The File menu's Start item is the convert button's command.
   connect(N_Convert, &QAction::triggered, this, [this] {
@@ -53,81 +65,65 @@ void TfrmMain::EnterConvertingState(bool AConverting) {
   for (QAction* item : {N_Add, N_BatchAdd, N_Remove, N_ClearAll}) item->setEnabled(!AConverting);
 }
 
+bool TfrmMain::StopWanted() const {
+  return ConversionRun.Plan.Reported() || encoder::SteadySeconds() - ConversionRun.StartTime >= kDoubleClickSeconds;
+}
+
 void TfrmMain::ActionStart() {
   if (Converting()) return;
   FFEncoder.ClearTasks();
-  const int rows = ListViewFiles->rowCount();
-  if (rows == 0) return;
-  const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  if (ListViewFiles->rowCount() == 0) return;
   if (EditOutputFolder->text().trimmed().isEmpty()) {
     app::Application::ShowMessage(strLanguage_MsgNoOutputFolder);
     return;
   }
-  // A profile value that is no number raises here, before any task exists.
-  const int threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), rows);
-  const encoder::TOutputOptions profileOptions =
-      encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(VideoProfile), threads);
-
+  encoder::TRunPlan plan;
+  if (!PlanRows(plan)) return;
+  const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  TfrmCommon::CreateFolder(folder);
   app::ClearRowOutcomes(*ListViewFiles);
-  ConversionRun.TaskRows.clear();
-  ConversionRun.OutputErrors.clear();
-  ConversionRun.TaskTimes.clear();
-  std::string firstRefusal;
-  for (int row = 0; row < rows; ++row) {
-    const std::string refusal = AddRowTask(row, profileOptions, folder, threads);
-    if (!refusal.empty() && firstRefusal.empty()) firstRefusal = refusal;
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) {
+    app::SetRowProgress(*ListViewFiles, row, 0);
+    app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
   }
-  if (FFEncoder.TasksCount() == 0) {
+  ConversionRun.StartTime = encoder::SteadySeconds();
+  ConversionRun.State = TState::Converting;
+  if (!ConversionRun.Plan.Start(std::move(plan), ConversionRun.Slots)) {
+    ConversionRun.State = TState::Idle;
     FFEncoder.ClearTasks();
-    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") +
-                                  QString::fromStdString(firstRefusal));
+    std::string firstReason;
+    for (size_t row = 0; row < ConversionRun.Plan.Plan().Files().size() && firstReason.empty(); ++row) {
+      firstReason = ConversionRun.Plan.Outcome(row).Reason;
+    }
+    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") + QString::fromStdString(firstReason));
     return;
   }
-  ConversionRun.Ended.Reset();
-  ConversionRun.State = TState::Converting;
-  for (app::TTimeLeft& time : ConversionRun.TaskTimes) time.Start();
-  FFEncoder.Start(rows);
   EnterConvertingState(true);
 }
 
-// One row's task: its input record, then its output record from the profile
-// and the output folder. Returns why the encoder could not open the file
-// (the row is then marked failed and left out), else the empty text.
-std::string TfrmMain::AddRowTask(int ARow, const encoder::TOutputOptions& AProfileOptions, const std::string& AFolder,
-                                 int AThreads) {
-  const std::string path = QFile::encodeName(app::RowText(*ListViewFiles, ARow, 0)).toStdString();
-  const int64_t start = app::StrToDuration(app::RowText(*ListViewFiles, ARow, 1).toStdString());
-
-  encoder::TFileTaskRecords records =
-      encoder::FileTaskRecords(FFEncoder.Decoder(), path, AProfileOptions, AFolder, AThreads);
-  const int task = FFEncoder.AddTask(path, &records.Input);
-  if (task < 0) {
-    app::SetRowOutcome(*ListViewFiles, ARow, app::TRowOutcome::Failed, QString::fromStdString(FFEncoder.LastErrMsg()));
-    return FFEncoder.LastErrMsg().empty() ? path : FFEncoder.LastErrMsg();
+// The plan over every row: the profile's values (a value that is no number
+// raises here, before anything is planned), the rows' files and start
+// times, then the user's answers about outputs that exist.
+bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
+  const int rows = ListViewFiles->rowCount();
+  encoder::TRunRequest request;
+  request.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), std::min(rows, ConversionRun.Slots));
+  request.Profile = encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(VideoProfile), request.Threads);
+  request.Folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  request.Existing = encoder::TExistingOutput::Ask;
+  for (int row = 0; row < rows; ++row) {
+    request.Inputs.push_back(QFile::encodeName(app::RowText(*ListViewFiles, row, 0)).toStdString());
+    request.StartTimes.push_back(app::StrToDuration(app::RowText(*ListViewFiles, row, 1).toStdString()));
   }
-
-  encoder::TOutputOptions& output = records.Output;
-  output.TimeStart = start;
-  const std::string name = output.FileName;
-  TfrmCommon::CreateFolder(AFolder);
-  const size_t slot = static_cast<size_t>(task);
-  ConversionRun.TaskRows.resize(slot + 1, -1);
-  ConversionRun.OutputErrors.resize(slot + 1);
-  ConversionRun.TaskTimes.resize(slot + 1, app::TTimeLeft(ConversionRun.Clock));
-  ConversionRun.TaskRows[slot] = ARow;
-  // A refused output makes the task fail when it starts; the refusal is what
-  // its row then shows.
-  if (!FFEncoder.SetOutputFile(task, name, &output)) ConversionRun.OutputErrors[slot] = FFEncoder.LastErrMsg();
-  return std::string();
+  APlan = encoder::TRunPlan::Make(FFEncoder.Decoder(), request);
+  return app::AskAboutExistingOutputs(APlan, *frmOverWrite);
 }
 
 void TfrmMain::ActionStop() {
   if (ConversionRun.State != TState::Converting) return;
   ConversionRun.State = TState::Stopping;
-  FFEncoder.Stop(true);
-  // The encoder's report that every task has ended may still be on its way;
-  // it must not reach the next run.
-  platform::WaitPumping(ConversionRun.Ended, kRunEndTimeout);
+  // Returns once the run's final event has come: none reaches a later run.
+  ConversionRun.Plan.Stop(true);
   ConversionRun.State = TState::Idle;
   EnterConvertingState(false);
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
@@ -145,45 +141,48 @@ void TfrmMain::AskToOpenOutputFolder() {
 
 void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {
   if (ConversionRun.Closing || ConversionRun.State == TState::Idle) return;
-  const size_t task = static_cast<size_t>(AProgressInfo->TaskIndex);
-  if (AProgressInfo->TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
-  const int row = ConversionRun.TaskRows[task];
-  const int64_t current = AProgressInfo->CurrentDuration, total = AProgressInfo->TotalDuration;
-  const int percent = app::ProgressPercent(current, total);
+  const encoder::TPlannedRun& run = ConversionRun.Plan;
+  const size_t file = run.FileOfTask(AProgressInfo->TaskIndex);
+  if (file >= static_cast<size_t>(ListViewFiles->rowCount())) return;
+  const int row = static_cast<int>(file);
+  const int percent = app::ProgressPercent(AProgressInfo->CurrentDuration, AProgressInfo->TotalDuration);
   app::SetRowProgress(*ListViewFiles, row, percent);
-  app::TTimeLeft& time = ConversionRun.TaskTimes[task];
-  if (total > 0) time.Report(static_cast<double>(current) / static_cast<double>(total));
   app::SetRowProgressText(*ListViewFiles, row,
-                          app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, time.SecondsLeft()));
+                          app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, run.Outcome(file).Time.SecondsLeft()));
   ListViewFiles->viewport()->update();
 }
 
 void TfrmMain::FFEncoderTerminate(encoder::TCustomEncoder*, const encoder::TTerminateInfo& ATerminateInfo) {
   if (ConversionRun.Closing) return;
-  if (ATerminateInfo.TaskIndex == -1) {
-    ConversionRun.Ended.Set();
-    ActionStop();
-    return;
-  }
-  MarkTaskOutcome(ATerminateInfo);
+  if (ATerminateInfo.TaskIndex == -1) ActionStop();
 }
 
-void TfrmMain::MarkTaskOutcome(const encoder::TTerminateInfo& AInfo) {
-  if (ConversionRun.State == TState::Idle) return;
-  const size_t task = static_cast<size_t>(AInfo.TaskIndex);
-  if (AInfo.TaskIndex < 0 || task >= ConversionRun.TaskRows.size()) return;
-  const int row = ConversionRun.TaskRows[task];
-  const QString* timeText = &strLanguage_ProgressStopped;
-  if (AInfo.Finished) {
-    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
-    timeText = &strLanguage_ProgressDone;
-  } else if (AInfo.Exception) {
-    const std::string& refusal = ConversionRun.OutputErrors[task];
-    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed,
-                       QString::fromStdString(refusal.empty() ? AInfo.ExceptionMsg : refusal));
-    timeText = &strLanguage_ProgressFailed;
-  } else {
-    app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped);
+void TfrmMain::MarkRowOutcome(size_t AFile) {
+  if (ConversionRun.Closing) return;
+  const int row = static_cast<int>(AFile);
+  if (row >= ListViewFiles->rowCount()) return;
+  const encoder::TFileOutcome& outcome = ConversionRun.Plan.Outcome(AFile);
+  const QString reason = QString::fromStdString(outcome.Reason);
+  const QString* timeText = nullptr;
+  switch (outcome.State) {
+    case TFileState::Done:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
+      timeText = &strLanguage_ProgressDone;
+      break;
+    case TFileState::Failed:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed, reason);
+      timeText = &strLanguage_ProgressFailed;
+      break;
+    case TFileState::Skipped:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::None, reason);
+      app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressSkipped);
+      return;
+    default:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped, reason);
+      timeText = &strLanguage_ProgressStopped;
+      break;
   }
-  app::SetRowProgressText(*ListViewFiles, row, app::ElapsedText(*timeText, ConversionRun.TaskTimes[task].Elapsed()));
+  // A file that never ran shows no time.
+  const QString text = outcome.Started ? app::ElapsedText(*timeText, outcome.Time.Elapsed()) : QString();
+  app::SetRowProgressText(*ListViewFiles, row, text);
 }

@@ -1,31 +1,31 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <thread>
 
-#include "app/time_left.h"
-#include "platform/event.h"
+#include "encoder/planned_run.h"
+#include "encoder/time_left.h"
 
 namespace app {
 
-// What the conversion driver knows about the run in progress: which row
-// each task was made from, and how far the run has got. Main thread only,
-// except Ended, which is an event.
+// The window's side of a run: the planned run on the window's encoder
+// component (which row is which file, outcomes, time left) and how far the
+// window has got with it. Main thread only.
 struct TConversionRun {
   enum class TState { Idle, Converting, Stopping };
 
+  explicit TConversionRun(encoder::TCustomEncoder& AEncoder) : Plan(AEncoder, [this] { return Clock(); }) {}
+
   TState State = TState::Idle;
-  // The row of each task, by task index.
-  std::vector<int> TaskRows;
-  // By task index: why the encoder refused the task's output file; empty
-  // when it took it.
-  std::vector<std::string> OutputErrors;
-  // By task index: the time the task has run and has left.
-  std::vector<TTimeLeft> TaskTimes;
-  // The clock of TaskTimes; tests set their own.
-  TSecondsClock Clock = SteadySeconds;
-  // Set when the encoder reports that every task of the run has ended.
-  platform::Event Ended;
+  // Tasks at once: one per core, and at least two; the other rows wait.
+  int Slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  // The clock of the rows' times; tests set their own.
+  encoder::TSecondsClock Clock = encoder::SteadySeconds;
+  // The files of the plan are the rows of the list, in order.
+  encoder::TPlannedRun Plan;
+  // When the run started (steady seconds): a second click on Convert right
+  // after the first is no stop.
+  double StartTime = 0;
   // The window is being destroyed: the encoder's events change nothing.
   bool Closing = false;
 };

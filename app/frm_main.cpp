@@ -310,9 +310,9 @@ void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::s
 }
 
 void TfrmMain::ButtonConverterClick() {
-  if (ButtonAdd->isEnabled()) {
+  if (!Converting()) {
     ActionStart();
-  } else {
+  } else if (StopWanted()) {
     ActionStop();
   }
 }

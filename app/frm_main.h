@@ -149,10 +149,13 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ProgressDone;
   QString strLanguage_ProgressFailed;
   QString strLanguage_ProgressStopped;
+  // A row waiting for a free task slot, and one left out because its output exists.
+  QString strLanguage_ProgressWaiting;
+  QString strLanguage_ProgressSkipped;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
-  app::TConversionRun ConversionRun;
+  app::TConversionRun ConversionRun{FFEncoder};
 
   // Non-visual components owned by the window.
   TFFEncoder FFEncoder;
@@ -198,10 +201,14 @@ class TfrmMain : public QMainWindow {
   // Enters (true) or leaves the converting state: the controls as
   // EnableForm switches them, and the File menu's list items with them.
   void EnterConvertingState(bool AConverting);
-  std::string AddRowTask(int ARow, const encoder::TOutputOptions& AProfileOptions, const std::string& AFolder,
-                         int AThreads);
-  // Marks the row of a task that has ended.
-  void MarkTaskOutcome(const encoder::TTerminateInfo& AInfo);
+  // The plan of a run over every row; false (with the message shown) when
+  // the run cannot start.
+  bool PlanRows(encoder::TRunPlan& APlan);
+  // Marks the row of a file whose outcome is known.
+  void MarkRowOutcome(size_t ARow);
+  // Whether a click on Convert during a run asks for a stop: not a second
+  // click right after the start.
+  bool StopWanted() const;
   void AskToOpenOutputFolder();
   void ButtonSelectOuputFolderClick();
 

@@ -168,6 +168,8 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ProgressDone = s.Text("strLanguage_ProgressDone");
   strLanguage_ProgressFailed = s.Text("strLanguage_ProgressFailed");
   strLanguage_ProgressStopped = s.Text("strLanguage_ProgressStopped");
+  strLanguage_ProgressWaiting = s.Text("strLanguage_ProgressWaiting");
+  strLanguage_ProgressSkipped = s.Text("strLanguage_ProgressSkipped");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

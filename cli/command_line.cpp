@@ -138,8 +138,8 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
       optionsEnded = true;
       continue;
     }
-    if (arg == "--dry-run") {
-      conversion.DryRun = true;
+    if (arg == "--dry-run" || arg == "-y" || arg == "-n") {
+      (arg == "--dry-run" ? conversion.DryRun : arg == "-y" ? conversion.Overwrite : conversion.SkipExisting) = true;
       continue;
     }
     const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
@@ -160,6 +160,10 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
     AError = "a conversion needs a profile (-p) and an output folder (-o)";
     return false;
   }
+  if (conversion.Overwrite && conversion.SkipExisting) {
+    AError = "-y (replace existing outputs) and -n (skip them) exclude each other";
+    return false;
+  }
   if (conversion.Files.empty() && conversion.FilesFrom.empty()) {
     AError = "no input files (give them on the command line or with --files-from)";
     return false;
@@ -170,7 +174,7 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
 }  // namespace
 
 const char* UsageText() {
-  return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]\n"
+  return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [--set name=value ...]\n"
          "                         [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING]\n"
          "                         FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
@@ -183,7 +187,9 @@ const char* UsageText() {
          "-j N converts at most N files at once (default: all). LIST: one path a\n"
          "line, - for standard input. --shard K/N converts only the files whose\n"
          "position in the whole list (from 0) leaves remainder K divided by N.\n"
-         "--dry-run prints each file's task records instead of converting.\n"
+         "An output that exists is replaced with -y (by a complete conversion\n"
+         "only), skipped with -n, and otherwise refused. --dry-run prints the\n"
+         "plan (each file's output and task records) and opens nothing for writing.\n"
          "Each --opt applies to the next -i or -o. --join makes the next output\n"
          "a join of all inputs.\n"
          "LOGGING: --log LEVEL (quiet, panic, fatal, error, warning, info, verbose\n"

@@ -4,7 +4,7 @@
 //
 //   vaskconverter-cli --list-profiles
 //   vaskconverter-cli --info FILE...
-//   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [--set name=value ...]
+//   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [--set name=value ...]
 //                     [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING] FILE...
 //   vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
@@ -52,6 +52,10 @@ struct TProfileCommand {
   TShard Shard;
   std::vector<std::string> Files;       // inputs on the command line
   bool DryRun = false;                  // print each task's records instead of converting
+  // An output that exists already: -y replaces it (with a complete
+  // conversion only), -n skips its file; without either its file fails.
+  bool Overwrite = false;
+  bool SkipExisting = false;
 };
 
 struct TCliCommand {

@@ -108,45 +108,67 @@ int TCustomEncoder::AddTask(const std::string& AFileName, PInputOptions AOptions
   return task ? OpenFirstInput(std::move(task), AFileName, AOptions) : -1;
 }
 
+void TCustomEncoder::BindTask(TFFmpeg& ATask) {
+  ATask.SetVerbose(FVerbose);
+  engine::TPostHooks hooks;
+  if (FPreview.load()) hooks.Include(engine::phPreview);
+  if (FPreviewBitmap.load()) hooks.Include(engine::phBitmap);
+  ATask.SetPostHooks(hooks);
+  ATask.SetOnBeforeFindStreamInfo([this](engine::TCustomFFmpeg& ASender, AVFormatContext* AContext) {
+    DoBeforeFindStreamInfo(static_cast<TFFmpeg&>(ASender), AContext);
+  });
+  ATask.SetOnPreviewBitmap([this](engine::TCustomFFmpeg* ASender, const platform::Bitmap& ABitmap, int32_t AFrame,
+                                  int64_t APTS) { DoPreviewBitmap(*static_cast<TFFmpeg*>(ASender), ABitmap, AFrame, APTS); });
+  ATask.SetOnProgress([this](engine::TCustomFFmpeg* ASender, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS,
+                             float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
+                             int64_t ATotalDuration) {
+    DoProgress(*static_cast<TFFmpeg*>(ASender), AFileIndex, AFrameNumber, AFPS, AQuality, ABitRate, ACurrentSize,
+               ACurrentDuration, ATotalDuration);
+  });
+  ATask.SetOnTerminate([this](engine::TCustomFFmpeg* ASender) { DoTerminate(*static_cast<TFFmpeg*>(ASender)); });
+  ATask.SetReadTimeout(FReadTimeout);
+}
+
 int TCustomEncoder::OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::string& AFileName,
                                    PInputOptions AOptions) {
   FLastErrWasOption = false;
   try {
     TFFmpeg& task = *ATask;
-    task.SetVerbose(FVerbose);
-    engine::TPostHooks hooks;
-    if (FPreview.load()) hooks.Include(engine::phPreview);
-    if (FPreviewBitmap.load()) hooks.Include(engine::phBitmap);
-    task.SetPostHooks(hooks);
-    task.SetOnBeforeFindStreamInfo(
-        [this](engine::TCustomFFmpeg& ASender, AVFormatContext* AContext) {
-          DoBeforeFindStreamInfo(static_cast<TFFmpeg&>(ASender), AContext);
-        });
-    task.SetOnPreviewBitmap([this](engine::TCustomFFmpeg* ASender, const platform::Bitmap& ABitmap, int32_t AFrame,
-                                   int64_t APTS) { DoPreviewBitmap(*static_cast<TFFmpeg*>(ASender), ABitmap, AFrame, APTS); });
+    BindTask(task);
     if (AOptions) {
       if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
       task.SetInputOptions(0, *AOptions);
       if (!ApplyRecord([&] { task.ApplyInputRecord(*AOptions); })) return -1;
     }
-    task.SetReadTimeout(FReadTimeout);
     if (!task.OpenInputFile(AFileName)) {
       FLastErrMsg = task.LastErrMsg();
       return -1;
     }
     task.AttachDecoder(0);
-    task.SetOnProgress([this](engine::TCustomFFmpeg* ASender, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS,
-                              float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
-                              int64_t ATotalDuration) {
-      DoProgress(*static_cast<TFFmpeg*>(ASender), AFileIndex, AFrameNumber, AFPS, AQuality, ABitRate, ACurrentSize,
-                 ACurrentDuration, ATotalDuration);
-    });
-    task.SetOnTerminate([this](engine::TCustomFFmpeg* ASender) { DoTerminate(*static_cast<TFFmpeg*>(ASender)); });
     return FFFmpegList.Add(std::move(ATask));
   } catch (const std::exception& e) {
     FLastErrMsg = e.what();
     return -1;
   }
+}
+
+int TCustomEncoder::AddTaskOpenedAtStart(const std::string& AInputName, const TInputOptions& AInput,
+                                         const std::string& AOutputName, const TOutputOptions& AOutput) {
+  CheckWorking("AddTask");
+  std::unique_ptr<TFFmpeg> task = NewTask();
+  if (!task) return -1;
+  BindTask(*task);
+  TInputOptions input = AInput;
+  if (input.FileName.empty()) input.FileName = AInputName;
+  TOutputOptions output = AOutput;
+  if (output.FileName.empty()) output.FileName = AOutputName;
+  task->SetInputOptions(0, input);
+  task->SetOutputOptions(0, output);
+  task->SetOnOpenFiles([AInputName, AOutputName](engine::TCustomFFmpeg& AEngine) {
+    static_cast<TFFmpeg&>(AEngine).OpenRecordedFiles(AInputName, AOutputName);
+    return true;
+  });
+  return FFFmpegList.Add(std::move(task));
 }
 
 int TCustomEncoder::AddTask(const std::string& AFileName, const std::string& AExtOptions) {

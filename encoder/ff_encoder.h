@@ -46,6 +46,15 @@ class TCustomEncoder {
   int AddTask(const std::string& AFileName, const std::string& AExtOptions);
   // A task reading the host's stream object (named "stream:<address>:<APrivateData>").
   int AddTask(platform::TStream& AStream, const std::string& APrivateData, PInputOptions AOptions = nullptr);
+  // A task whose files open only when it starts, on the thread that runs
+  // it: the input AInputName with the record AInput, then the output
+  // AOutputName with the record AOutput (its FileName may name the file the
+  // output becomes, AOutputName being where it is written). The records are
+  // kept at once; an option they hold that the engine refuses, or a file
+  // that cannot be opened, fails the task when it starts, with the reason
+  // as its termination message. Its index, or -1.
+  int AddTaskOpenedAtStart(const std::string& AInputName, const TInputOptions& AInput,
+                           const std::string& AOutputName, const TOutputOptions& AOutput);
   bool AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions = nullptr);
   bool AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
   bool SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions = nullptr);
@@ -152,6 +161,8 @@ class TCustomEncoder {
                      int64_t APTS, bool& AUpdate, bool& AStopHook);
   void CallFrameHook(const TFrameHookEvent& AEvent, TFFmpeg& ATask, const media::TPicture& APicture, int32_t APixFmt,
                      int32_t AFrameNumber, int32_t AWidth, int32_t AHeight, int64_t APTS);
+  // Binds a new task's events and preview hooks to this component.
+  void BindTask(TFFmpeg& ATask);
   // AddTask's steps after the task exists; the task is listed on success.
   int OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::string& AFileName, PInputOptions AOptions);
   bool OpenOutput(TFFmpeg& ATask, const std::string& AFileName, POutputOptions AOptions);

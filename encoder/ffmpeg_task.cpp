@@ -1,5 +1,7 @@
 #include "encoder/ffmpeg_task.h"
 
+#include <stdexcept>
+
 #include "media/host_stream_io.h"
 #include "platform/event.h"
 #include "platform/str_convert.h"
@@ -98,6 +100,18 @@ void TFFmpeg::ApplyInputRecord(const TInputOptions& AOptions) {
   if (!AOptions.ForceFormat.empty()) SetExtOption("f", AOptions.ForceFormat);
   if (AOptions.TimeStart != AV_NOPTS_VALUE) Fstart_time = AOptions.TimeStart;
   if (AOptions.ProgramID >= 0) SetExtOption("programid", std::to_string(AOptions.ProgramID));
+}
+
+void TFFmpeg::OpenRecordedFiles(const std::string& AInputName, const std::string& AOutputName) {
+  const TInputOptions input = *InputOptions(0);
+  ApplyInputRecord(input);
+  if (!OpenInputFile(AInputName)) throw std::runtime_error(LastErrMsg());
+  AttachDecoder(0);
+  const TOutputOptions output = *OutputOptions(0);
+  TCodecList codecs = ApplyOutputRecord(output);
+  if (OpenOutputFile(AOutputName, output.Join) < 0) throw std::runtime_error(LastErrMsg());
+  ApplyStreamLines(output, codecs);
+  if (output.Join) SetupJoin();
 }
 
 }  // namespace encoder

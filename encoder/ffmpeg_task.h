@@ -66,6 +66,11 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   // After the output has opened: the streams that the option text adds,
   // each with its codec (and size and filters for video) from ACodecs.
   void ApplyStreamLines(const TOutputOptions& AOptions, TCodecList& ACodecs);
+  // Opens the task's one input AInputName and one output AOutputName with
+  // the records stored for them, as AddTask and SetOutputFile open them.
+  // Runs where the task starts; a refused option or a file that cannot be
+  // opened raises with the reason.
+  void OpenRecordedFiles(const std::string& AInputName, const std::string& AOutputName);
 
  private:
   void ApplyRecordFields(const TOutputOptions& AOptions);

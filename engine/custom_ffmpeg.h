@@ -179,6 +179,10 @@ class TCustomFFmpeg : protected TEngineOptions {
                          float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
                          int64_t ATotalDuration)>;
   using TNotifyEvent = std::function<void(TCustomFFmpeg* ASender)>;
+  // Opens a task's files at the start of its run, on the run's thread; false
+  // when the task was stopped before they opened (it then ends stopped). A
+  // failure raises, and the task ends failed with its text.
+  using TOpenFilesEvent = std::function<bool(TCustomFFmpeg& ASender)>;
 
   // Starts the task, which runs at most once. Without AUseThread the whole
   // run happens inside this call and the result is empty; with it the run
@@ -186,7 +190,8 @@ class TCustomFFmpeg : protected TEngineOptions {
   // ends, observed through the result. Empty as well when the task is (or
   // was) running, or when it has no output or no input file: then it ends at
   // once with "At least one output file must be specified" (or "... input
-  // file ...") as its fatal message.
+  // file ...") as its fatal message. A task with an OnOpenFiles hook opens
+  // its files when its run begins, and is checked for them then.
   std::weak_ptr<platform::Thread> StartConvert(bool AUseThread,
                                                platform::TThreadPriority APriority = platform::TThreadPriority::tpNormal);
   // The run body: transcodes, closes what the run left open, releases the
@@ -212,6 +217,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // the run's thread.
   void SetOnProgress(TProgressEvent AOnProgress) { FOnProgress = std::move(AOnProgress); }
   void SetOnTerminate(TNotifyEvent AOnTerminate) { FOnTerminate = std::move(AOnTerminate); }
+  void SetOnOpenFiles(TOpenFilesEvent AOnOpenFiles) { FOnOpenFiles = std::move(AOnOpenFiles); }
 
   int64_t VideoSize() const { return Fvideo_size; }
   int64_t AudioSize() const { return Faudio_size; }
@@ -227,6 +233,11 @@ class TCustomFFmpeg : protected TEngineOptions {
   // broken test), then the loop with the end of the run (TranscodeLoop). When
   // either raises, the run state is released before the exception leaves.
   void Transcode();
+  // The fatal text of a task without an output or an input file, else null.
+  const char* MissingFiles() const;
+  // Runs OnOpenFiles; false when the task was stopped before or while its
+  // files opened. Raises when they failed to open or are missing.
+  bool OpenFilesAtStart();
   // Gives back what the run holds: the no-packet flags and the output buffer,
   // the codecs still listed as open, every output stream record of the table
   // (with its files, FIFO, scaler and resamplers), and the broken test's
@@ -277,6 +288,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Hooks: bound on the owner thread before the start, called on the run thread.
   TProgressEvent FOnProgress;
   TNotifyEvent FOnTerminate;
+  TOpenFilesEvent FOnOpenFiles;
 
   // Run counters, written by the run thread, kept after the run. The byte
   // counts: encoded video and audio, and the encoders' global headers.

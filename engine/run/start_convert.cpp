@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 #include "engine/run/convert_thread.h"
 #include "engine/custom_ffmpeg.h"
@@ -20,7 +21,7 @@ constexpr const char* kNoInputFile = "At least one input file must be specified"
 
 std::weak_ptr<platform::Thread> TCustomFFmpeg::StartConvert(bool AUseThread, platform::TThreadPriority APriority) {
   if (FConverting.load() || FTerminated.load()) return {};
-  const char* missing = Foutput_files.empty() ? kNoOutputFile : Finput_files.empty() ? kNoInputFile : nullptr;
+  const char* missing = FOnOpenFiles ? nullptr : MissingFiles();
   if (missing) {
     try {
       ReleaseResources();
@@ -56,7 +57,10 @@ void TCustomFFmpeg::RunConversion() {
   // Each step runs even when an earlier one failed, so the task is always
   // finished and its terminate hook always called.
   const std::function<void()> steps[] = {
-      [this] { Transcode(); },
+      [this] {
+        if (FOnOpenFiles && !OpenFilesAtStart()) return;
+        Transcode();
+      },
       [this] { FEncoderList.CloseAll([](TAVOutputStream& ost) { CloseEncoder(ost); }); },
       [this] { FDecoderList.CloseAll([](TAVInputStream& ist) { CloseDecoder(ist); }); },
       [this] { ReleaseResources(); },
@@ -72,6 +76,17 @@ void TCustomFFmpeg::RunConversion() {
   // Hands the library's log an empty message at its quiet level, which ends
   // a pending run of repeated library messages.
   media::ff::avutil.av_log(nullptr, AV_LOG_QUIET, "%s", "");
+}
+
+const char* TCustomFFmpeg::MissingFiles() const {
+  return Foutput_files.empty() ? kNoOutputFile : Finput_files.empty() ? kNoInputFile : nullptr;
+}
+
+bool TCustomFFmpeg::OpenFilesAtStart() {
+  // A stop that came before the files opened leaves them unopened.
+  if (FBroken.load() || !FOnOpenFiles(*this) || FBroken.load()) return false;
+  if (const char* missing = MissingFiles()) throw std::runtime_error(missing);
+  return true;
 }
 
 void TCustomFFmpeg::Transcode() {

@@ -6,15 +6,19 @@
 #include <stdlib.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <map>
 #include <set>
 
 #include "app/file_list_view.h"
+#include "app/forms.h"
+#include "app/frm_over_write.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/records_text.h"
 #include "settings/common.h"
@@ -146,14 +150,18 @@ class ConversionDriverTest : public apptest::MainWindowFixture {
   TfrmMain* main_ = nullptr;
 };
 
-TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
+// Two slots: the first two rows convert at once, the third waits for one
+// of them and then converts in its turn.
+TEST_F(ConversionDriverTest, FilesConvertAsManyAtOnceAsThereAreSlotsEachWithItsOwnBar) {
   TfrmMain& main = StartWithProfile("Test MP4");
+  main.ConversionRun.Slots = 2;
   const std::vector<std::string> inputs = LongInputs({"one.avi", "two.avi", "three"});
   ASSERT_EQ(inputs.size(), 3u);
   for (const std::string& input : inputs) main.AddFileToListView(input);
 
-  bool allMovedTogether = false;
+  int mostMovingTogether = 0;
   bool busyStateSeen = false;
+  bool lastWaited = false;
   std::set<int> movedRows;
   ASSERT_TRUE(ConvertAll(240, [&] {
     int moving = 0;
@@ -161,12 +169,14 @@ TEST_F(ConversionDriverTest, ThreeFilesConvertAtOnceEachWithItsOwnBar) {
       if (Bar(row) > 0) movedRows.insert(row);
       if (Bar(row) > 0 && Outcome(row) == TRowOutcome::None) ++moving;
     }
-    allMovedTogether = allMovedTogether || moving == 3;
+    mostMovingTogether = std::max(mostMovingTogether, moving);
+    lastWaited = lastWaited || app::RowProgressText(List(), 2) == main.strLanguage_ProgressWaiting;
     busyStateSeen = busyStateSeen || (!main.ButtonAdd->isEnabled() && !main.N_Add->isEnabled() &&
                                       !main.N_ClearAll->isEnabled() &&
                                       main.ButtonConverter->text() == main.strCommonButtonConverterStop);
   }));
-  EXPECT_TRUE(allMovedTogether) << "the three bars did not move during the same period";
+  EXPECT_EQ(mostMovingTogether, 2) << "two bars should move during the same period, never three";
+  EXPECT_TRUE(lastWaited) << "the third row did not show that it waits";
   EXPECT_EQ(movedRows.size(), 3u);
   EXPECT_TRUE(busyStateSeen);
 
@@ -236,28 +246,35 @@ std::string RecordsText(const std::string& input, const encoder::TFFmpeg& task) 
   return "task: " + input + "\n" + encoder::RecordsText(*task.InputOptions(0), *task.OutputOptions(0));
 }
 
-// The command-line host builds a profile's tasks with the window's own code:
-// for the same profile and files its records (option texts included) are
-// the ones the window's driver gave the encoder.
-TEST_F(ConversionDriverTest, TheCommandLineHostBuildsTheWindowsRecords) {
+// The command-line host plans a run with the window's own code: for the
+// same profile and files (two of them named alike) its output names and
+// records (option texts included) are the ones the window gave the encoder.
+TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
   TfrmMain& main = StartWithProfile("Test MP4");
-  const std::vector<std::string> inputs = {Fixture("clip.mkv"), Fixture("odd-321x241.avi")};
+  fs::create_directories(root_ / "other");
+  fs::copy_file(Fixture("clip.avi"), root_ / "other/clip.mkv");
+  const std::vector<std::string> inputs = {Fixture("clip.mkv"), Fixture("odd-321x241.avi"),
+                                           (root_ / "other/clip.mkv").string()};
   for (const std::string& input : inputs) main.AddFileToListView(input);
   main.ButtonConverter->click();
-  ASSERT_EQ(main.FFEncoder.TasksCount(), 2);
+  ASSERT_EQ(main.FFEncoder.TasksCount(), 3);
   std::string window;
-  for (int task = 0; task < 2; ++task) {
+  for (int task = 0; task < 3; ++task) {
     window += RecordsText(inputs[static_cast<size_t>(task)], main.FFEncoder.Task(task));
   }
   ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 120));
 
+  std::string files;
+  for (const std::string& input : inputs) files += " '" + input + "'";
+  fs::remove_all(out_);
   const auto [cli, status] = apptest::RunShell(std::string(VASK_BIN_DIR) + "/vaskconverter-cli -p '" +
                                                (appDir_ / "profile/a-test-mp4.pf").string() + "' -o '" +
-                                               out_.string() + "' --dry-run '" + inputs[0] + "' '" + inputs[1] + "'");
+                                               out_.string() + "' --dry-run" + files);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(cli, window);
   EXPECT_NE(window.find("output.ExtOptions=strict=experimental<CRLF>threads="), std::string::npos) << window;
   EXPECT_NE(window.find("output.FrameSize=321x241\n"), std::string::npos) << window;
+  EXPECT_NE(window.find("output.FileName=" + (out_ / "clip (2).mp4").string() + "\n"), std::string::npos) << window;
 }
 
 TEST_F(ConversionDriverTest, EndOfRunQuestionFollowsTheSetting) {
@@ -323,10 +340,10 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
-// An output the engine refuses to write (over the input itself, or over
-// another row's output) fails its row with the reason; the input stays as
-// it was and the other rows convert.
-TEST_F(ConversionDriverTest, RefusedOutputFailsItsRowWithTheReason) {
+// A row's output never lands on a file of another row: an input in the
+// output folder and two same-named inputs each get an output of their own,
+// and no input changes.
+TEST_F(ConversionDriverTest, RowsNeverWriteOverAnInputOrEachOther) {
   TfrmMain& main = StartWithProfile("Test MP4");
   fs::create_directories(out_);
   fs::copy_file(Fixture("clip.mp4"), out_ / "clip.mp4");
@@ -338,60 +355,128 @@ TEST_F(ConversionDriverTest, RefusedOutputFailsItsRowWithTheReason) {
   main.AddFileToListView((root_ / "a/movie.avi").string());
   main.AddFileToListView((root_ / "b/movie.avi").string());
   ASSERT_TRUE(ConvertAll(120));
-  const struct {
-    int row;
-    TRowOutcome outcome;
-    const char* reason;
-  } rows[] = {{0, TRowOutcome::Failed, "output file is the same as an input file"},
-              {1, TRowOutcome::Done, ""},
-              {2, TRowOutcome::Failed, "output file is already being written"}};
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.row);
-    EXPECT_EQ(Outcome(r.row), r.outcome);
-    EXPECT_TRUE(app::RowProgressText(List(), r.row).startsWith(*r.reason ? "Failed after " : "Done in "))
-        << app::RowProgressText(List(), r.row).toStdString();
-    const std::string reason = app::RowOutcomeReason(List(), r.row).toStdString();
-    if (*r.reason) {
-      EXPECT_NE(reason.find(r.reason), std::string::npos) << reason;
-    } else {
-      EXPECT_EQ(reason, "");
-    }
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(Outcome(row), TRowOutcome::Done) << app::RowOutcomeReason(List(), row).toStdString();
   }
   EXPECT_EQ(fs::file_size(out_ / "clip.mp4"), fs::file_size(Fixture("clip.mp4")));
-  EXPECT_EQ(Probe((out_ / "movie.mp4").string()).video, "mpeg4");
+  for (const char* name : {"clip (2).mp4", "movie.mp4", "movie (2).mp4"}) {
+    EXPECT_EQ(Probe((out_ / name).string()).video, "mpeg4") << name;
+  }
 }
 
+// Outputs that exist are asked about once each, before the run starts, in
+// the overwrite dialog (its title names the file); a choice for all answers
+// the rest; closing the dialog starts nothing.
+TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
+  enum class TButton { OverWrite, Ignore, AutoName, Close };
+  const struct {
+    TButton button;
+    bool forAll;
+    int questions;
+    std::set<std::string> names;  // in the output folder afterwards
+    bool replaced;                // the earlier files' bytes changed
+  } cases[] = {
+      {TButton::OverWrite, false, 2, {"a.mp4", "b.mp4"}, true},
+      {TButton::Ignore, true, 1, {"a.mp4", "b.mp4"}, false},
+      {TButton::AutoName, true, 1, {"a.mp4", "b.mp4", "a (2).mp4", "b (2).mp4"}, false},
+      {TButton::Close, false, 1, {"a.mp4", "b.mp4"}, false},
+  };
+  TfrmMain& main = StartWithProfile("Test MP4");
+  fs::create_directories(root_ / "in");
+  fs::copy_file(Fixture("clip.mkv"), root_ / "in/b.mkv");
+  fs::copy_file(Fixture("clip.avi"), root_ / "in/a.avi");
+  main.AddFileToListView((root_ / "in/a.avi").string());
+  main.AddFileToListView((root_ / "in/b.mkv").string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    for (const char* name : {"a.mp4", "b.mp4"}) fs::copy_file(Fixture("clip.mp4"), out_ / name);
+    QStringList titles;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (!frmOverWrite->isVisible()) return;
+      titles << frmOverWrite->windowTitle();
+      frmOverWrite->checkBoxNotice->setChecked(c.forAll);
+      QPushButton* buttons[] = {frmOverWrite->buttonOverWrite, frmOverWrite->buttonIgnore,
+                                frmOverWrite->buttonAutoName, nullptr};
+      if (QPushButton* button = buttons[static_cast<int>(c.button)]) {
+        button->click();
+      } else {
+        frmOverWrite->reject();
+      }
+    });
+    answer.start();
+    apptest::g_messages.clear();
+    ASSERT_TRUE(ConvertAll(120));
+    answer.stop();
+    EXPECT_EQ(titles.size(), c.questions) << titles.join(" | ").toStdString();
+    if (!titles.isEmpty()) {
+      EXPECT_EQ(titles[0], "a.mp4");
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out_)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, c.names);
+    for (const char* name : {"a.mp4", "b.mp4"}) {
+      EXPECT_EQ(fs::file_size(out_ / name) != fs::file_size(Fixture("clip.mp4")), c.replaced) << name;
+    }
+    if (c.button == TButton::Ignore) {
+      EXPECT_EQ(app::RowProgressText(List(), 0), main.strLanguage_ProgressSkipped);
+    }
+  }
+}
+
+// Two clicks on Convert in quick succession start the run; the second is
+// no stop.
+TEST_F(ConversionDriverTest, ADoubleClickOnConvertDoesNotStopTheRun) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const std::vector<std::string> inputs = LongInputs({"a.avi"});
+  ASSERT_EQ(inputs.size(), 1u);
+  main.AddFileToListView(inputs[0]);
+  main.ButtonConverter->click();
+  PumpUntil([] { return false; }, 0.15);
+  main.ButtonConverter->click();
+  EXPECT_TRUE(main.Converting());
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 120));
+  EXPECT_EQ(Outcome(0), TRowOutcome::Done);
+}
+
+// A stop while two rows convert and a third waits: the two leave playable
+// cut outputs, the waiting row's file is never written.
 TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
   apptest::g_answerYes = false;
   TfrmMain& main = StartWithProfile("Test MP4", 1);
+  main.ConversionRun.Slots = 2;
   const std::vector<std::string> inputs = LongInputs({"a.avi", "b.avi", "c.avi"});
   ASSERT_EQ(inputs.size(), 3u);
   for (const std::string& input : inputs) main.AddFileToListView(input);
   main.ButtonConverter->click();
   main.FFEncoder.SetProgressInterval(100);
-  ASSERT_TRUE(PumpUntil([&] { return Bar(0) > 0 && Bar(1) > 0 && Bar(2) > 0; }, 120));
+  ASSERT_TRUE(PumpUntil([&] { return Bar(0) > 0 && Bar(1) > 0; }, 120));
   main.ButtonConverter->click();  // stop
   EXPECT_TRUE(Idle());
   EXPECT_EQ(main.ButtonConverter->text(), main.strCommonButtonConverterStart);
   // The encoder's own end-of-run report arrives too; it asks nothing more.
   PumpUntil([] { return false; }, 0.5);
   EXPECT_EQ(apptest::g_questions.size(), 1);
-  int stopped = 0;
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(Bar(row), 0);
-    EXPECT_NE(Outcome(row), TRowOutcome::Failed) << app::RowOutcomeReason(List(), row).toStdString();
-    stopped += Outcome(row) == TRowOutcome::Stopped;
-    if (Outcome(row) == TRowOutcome::Stopped) {
-      EXPECT_TRUE(app::RowProgressText(List(), row).startsWith("Stopped after "))
-          << app::RowProgressText(List(), row).toStdString();
-    }
+    EXPECT_EQ(Outcome(row), TRowOutcome::Stopped) << app::RowOutcomeReason(List(), row).toStdString();
   }
-  EXPECT_GT(stopped, 0);
-  for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_TRUE(app::RowProgressText(List(), row).startsWith("Stopped after "))
+        << app::RowProgressText(List(), row).toStdString();
+  }
+  EXPECT_EQ(app::RowProgressText(List(), 2), "");
+  for (const char* name : {"a.mp4", "b.mp4"}) {
     const TProbe probe = Probe((out_ / name).string());
     EXPECT_EQ(probe.status, 0) << name;
     EXPECT_EQ(probe.video, "mpeg4") << name;
   }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out_)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.mp4", "b.mp4"}));
 
   // The next run starts at once, with fresh marks.
   main.ListViewFiles->setRowCount(0);

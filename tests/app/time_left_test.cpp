@@ -1,7 +1,7 @@
 // The time-left estimate of a running task, its clock texts, and the bar
 // texts the language files make of them.
 
-#include "app/time_left.h"
+#include "encoder/time_left.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using app::TTimeLeft;
+using encoder::TTimeLeft;
 
 struct TReport {
   double time, fraction;
@@ -95,7 +95,7 @@ TEST(TimeLeftTest, ClockTextRoundsToWholeSeconds) {
     const char* text;
   } cases[] = {{0, "0:00"},       {9.6, "0:10"},     {59.4, "0:59"},      {61, "1:01"}, {3599.4, "59:59"},
                {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {-5, "0:00"}};
-  for (const auto& c : cases) EXPECT_EQ(app::ClockText(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(encoder::ClockText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(TimeLeftTest, TheTaskHalfDoneAfterTenSecondsReadsTenSecondsLeft) {

@@ -183,7 +183,7 @@ TEST_F(CliProfileTest, InterruptStopsAllTasksWithPlayableOutputs) {
   const TCommandResult run = RunCommand(
       "cd " + Quoted(folder_.Path().string()) + " || exit 1; " + std::string(VASK_BIN_DIR) +
       "/vaskconverter-cli -p 11-phone-tablet-full-hd.pf -o out long.avi other.avi >/dev/null 2>stderr.txt & pid=$!; "
-      "for i in $(seq 600); do [ -s out/long.mp4 ] && [ -s out/other.mp4 ] && break; sleep 0.1; done; "
+      "for i in $(seq 600); do [ $(find out -type f -size +0 | wc -l) -ge 2 ] && break; sleep 0.1; done; "
       "sleep 1; kill -INT $pid; wait $pid; echo status=$?");
   EXPECT_EQ(run.output, "status=130\n");
   for (const char* name : {"out/long.mp4", "out/other.mp4"}) {

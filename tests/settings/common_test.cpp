@@ -460,6 +460,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ProgressDone",
         "strLanguage_ProgressFailed",
         "strLanguage_ProgressStopped",
+        "strLanguage_ProgressWaiting",
+        "strLanguage_ProgressSkipped",
         "strLanguage_MsgRunEnded"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",

@@ -1,4 +1,4 @@
-#include "app/time_left.h"
+#include "encoder/time_left.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace app {
+namespace encoder {
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -56,4 +56,4 @@ std::string ClockText(double ASeconds) {
   return text;
 }
 
-}  // namespace app
+}  // namespace encoder

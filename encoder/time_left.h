@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace encoder {
 
 // Seconds on a steady clock from an arbitrary origin; tests give a clock of
 // their own instead.
@@ -57,4 +57,4 @@ class TTimeLeft {
 // a negative time reads as 0:00.
 std::string ClockText(double ASeconds);
 
-}  // namespace app
+}  // namespace encoder

@@ -1,0 +1,19 @@
+#pragma once
+
+// The questions a run asks before it starts about its outputs that exist
+// already, through the overwrite dialog: replace, skip or take another name,
+// for one file or for all the rest of the run.
+
+#include "encoder/run_plan.h"
+
+class TfrmOverWrite;
+
+namespace app {
+
+// Asks about each undecided file of APlan in turn (the dialog's title names
+// the output file) until a choice "for all" answers the rest, and records
+// the answers in the plan. False when the user closed the dialog without a
+// choice: the run does not start.
+bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog);
+
+}  // namespace app

@@ -1,0 +1,155 @@
+#include "encoder/planned_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "encoder/output_names.h"
+
+namespace encoder {
+
+namespace {
+
+// How long a stop that waits gives the run's final event to arrive.
+constexpr std::chrono::seconds kEndTimeout{30};
+
+// AText with every ATemporary named as AFinal instead: a task's failure names
+// the file the user knows.
+std::string NamedAsFinal(std::string AText, const std::string& ATemporary, const std::string& AFinal) {
+  for (size_t at = 0; (at = AText.find(ATemporary, at)) != std::string::npos; at += AFinal.size()) {
+    AText.replace(at, ATemporary.size(), AFinal);
+  }
+  return AText;
+}
+
+bool FileExists(const std::string& APath) { return ::access(APath.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+TPlannedRun::TPlannedRun(TCustomEncoder& AEncoder, TSecondsClock AClock)
+    : FEncoder(AEncoder), FClock(std::move(AClock)) {}
+
+bool TPlannedRun::Start(TRunPlan APlan, int ASlots) {
+  FEncoder.ClearTasks();
+  FPlan = std::move(APlan);
+  const std::vector<TPlannedFile>& files = FPlan.Files();
+  FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false});
+  FTemporaries.assign(files.size(), std::string());
+  FTaskFiles.clear();
+  FNextTask = 0;
+  FStopping = false;
+  FReported = false;
+  for (size_t file = 0; file < files.size(); ++file) {
+    const TPlannedFile& planned = files[file];
+    const bool undecided = planned.OutputExists && planned.Existing == TExistingOutput::Ask;
+    if (planned.Action == TPlannedAction::Convert && !undecided) {
+      FTemporaries[file] = TemporaryName(planned.Output);
+      const int task = FEncoder.AddTaskOpenedAtStart(planned.Input, planned.Records.Input, FTemporaries[file],
+                                                     planned.Records.Output);
+      if (task >= 0) {
+        FTaskFiles.push_back(file);
+        continue;
+      }
+      FOutcomes[file].State = TFileState::Failed;
+      FOutcomes[file].Reason = FEncoder.LastErrMsg();
+    } else {
+      const bool fails = planned.Action == TPlannedAction::Fail;
+      FOutcomes[file].State = fails ? TFileState::Failed : TFileState::Skipped;
+      FOutcomes[file].Reason = undecided ? planned.Output + " exists" : planned.Reason;
+    }
+    if (OnFileEnded) OnFileEnded(file);
+  }
+  if (FTaskFiles.empty()) {
+    FEnded.Set();
+    return false;
+  }
+  FEncoder.OnProgress = [this](TCustomEncoder*, PProgressInfo AInfo) { Progress(*AInfo); };
+  FEncoder.OnTerminate = [this](TCustomEncoder*, const TTerminateInfo& AInfo) { Terminated(AInfo); };
+  const int tasks = static_cast<int>(FTaskFiles.size());
+  const int slots = ASlots > 0 ? std::min(ASlots, tasks) : tasks;
+  FEnded.Reset();
+  FRunning = true;
+  while (FNextTask < static_cast<size_t>(slots)) Begin(FTaskFiles[FNextTask++]);
+  FEncoder.Start(slots);
+  return true;
+}
+
+void TPlannedRun::Stop(bool AWait) {
+  if (!FRunning) return;
+  FStopping = true;
+  FEncoder.Stop(AWait);
+  // The final event may still be on its way; it must not reach a later run.
+  if (AWait) platform::WaitPumping(FEnded, kEndTimeout);
+}
+
+int TPlannedRun::Count(TFileState AState) const {
+  return static_cast<int>(
+      std::count_if(FOutcomes.begin(), FOutcomes.end(), [AState](const TFileOutcome& AOutcome) { return AOutcome.State == AState; }));
+}
+
+size_t TPlannedRun::FileOfTask(int ATask) const {
+  if (ATask < 0 || static_cast<size_t>(ATask) >= FTaskFiles.size()) return FPlan.Files().size();
+  return FTaskFiles[static_cast<size_t>(ATask)];
+}
+
+void TPlannedRun::Begin(size_t AFile) {
+  FOutcomes[AFile].State = TFileState::Running;
+  FOutcomes[AFile].Started = true;
+  FOutcomes[AFile].Time.Start();
+  if (OnFileStarted) OnFileStarted(AFile);
+}
+
+void TPlannedRun::Progress(const TProgressInfo& AInfo) {
+  if (!FRunning || AInfo.TaskIndex < 0 || static_cast<size_t>(AInfo.TaskIndex) >= FTaskFiles.size()) return;
+  FReported = true;
+  const size_t file = FileOfTask(AInfo.TaskIndex);
+  if (AInfo.TotalDuration > 0) {
+    FOutcomes[file].Time.Report(static_cast<double>(AInfo.CurrentDuration) / static_cast<double>(AInfo.TotalDuration));
+  }
+  if (OnProgress) OnProgress(file, AInfo);
+}
+
+void TPlannedRun::Terminated(const TTerminateInfo& AInfo) {
+  if (AInfo.TaskIndex < 0) {
+    FRunning = false;
+    FEnded.Set();
+    if (OnRunEnded) OnRunEnded();
+    return;
+  }
+  if (static_cast<size_t>(AInfo.TaskIndex) >= FTaskFiles.size()) return;
+  // The component starts the next waiting task as one ends, unless stopped.
+  if (!FStopping && FNextTask < FTaskFiles.size()) Begin(FTaskFiles[FNextTask++]);
+  const size_t file = FileOfTask(AInfo.TaskIndex);
+  Settle(file, AInfo);
+  if (OnFileEnded) OnFileEnded(file);
+}
+
+void TPlannedRun::Settle(size_t AFile, const TTerminateInfo& AInfo) {
+  const TPlannedFile& planned = FPlan.Files()[AFile];
+  const std::string& temporary = FTemporaries[AFile];
+  TFileOutcome& outcome = FOutcomes[AFile];
+  std::string error;
+  if (AInfo.Finished) {
+    // A complete conversion replaces what the user chose to replace, and
+    // nothing else: a file that appeared meanwhile stays.
+    const bool replace = planned.OutputExists && planned.Existing == TExistingOutput::Overwrite;
+    outcome.Output = PutInPlace(temporary, planned.Output, replace, "", error);
+    outcome.State = outcome.Output.empty() ? TFileState::Failed : TFileState::Done;
+    outcome.Reason = outcome.Output.empty() ? "cannot put the output in place: " + error + " (kept as " + temporary + ")" : "";
+    return;
+  }
+  if (AInfo.Exception) {
+    std::remove(temporary.c_str());
+    outcome.State = TFileState::Failed;
+    outcome.Reason = NamedAsFinal(AInfo.ExceptionMsg, temporary, planned.Output);
+    return;
+  }
+  // A cut output takes the name only where no file is; else "name (stopped)".
+  outcome.State = TFileState::Stopped;
+  if (FileExists(temporary)) outcome.Output = PutInPlace(temporary, planned.Output, false, "stopped", error);
+  if (!error.empty()) outcome.Reason = error;
+}
+
+}  // namespace encoder

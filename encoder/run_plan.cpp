@@ -1,0 +1,118 @@
+#include "encoder/run_plan.h"
+
+#include <sys/stat.h>
+
+#include "encoder/output_names.h"
+
+namespace encoder {
+
+namespace {
+
+// What is at APath: nothing, a regular file (through links), or something else.
+enum class TPathKind { None, File, Other };
+
+TPathKind KindAt(const std::string& APath) {
+  struct stat info {};
+  if (::lstat(APath.c_str(), &info) != 0) return TPathKind::None;
+  if (::stat(APath.c_str(), &info) != 0) return TPathKind::Other;  // a link to nothing
+  return S_ISREG(info.st_mode) ? TPathKind::File : TPathKind::Other;
+}
+
+// The records of AFile's task, or its failure when the probe cannot open it.
+void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, TPlannedFile& AFile) {
+  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads);
+  if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
+    AFile.Action = TPlannedAction::Fail;
+    AFile.Reason = AProbe.LastErrMsg().empty() ? AFile.Input + ": cannot be opened" : AProbe.LastErrMsg();
+    return;
+  }
+  AFile.Records.Output.FileName = AFile.Output;
+  if (AFile.ListIndex < ARequest.StartTimes.size()) AFile.Records.Output.TimeStart = ARequest.StartTimes[AFile.ListIndex];
+}
+
+}  // namespace
+
+TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
+  TRunPlan plan;
+  const std::vector<std::string> outputs = DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
+  plan.FNames = ARequest.Inputs;
+  plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
+  for (size_t index = 0; index < ARequest.Inputs.size(); ++index) {
+    if (!ARequest.Share.Holds(index)) continue;
+    TPlannedFile file;
+    file.ListIndex = index;
+    file.Input = ARequest.Inputs[index];
+    file.Output = outputs[index];
+    PlanRecords(AProbe, ARequest, file);
+    if (file.Action == TPlannedAction::Convert) {
+      const TPathKind kind = KindAt(file.Output);
+      if (kind == TPathKind::Other) {
+        file.Action = TPlannedAction::Fail;
+        file.Reason = file.Output + ": exists and is not a regular file";
+      } else if (kind == TPathKind::File) {
+        file.OutputExists = true;
+        plan.ApplyExisting(file, ARequest.Existing);
+      }
+    }
+    plan.FFiles.push_back(std::move(file));
+  }
+  return plan;
+}
+
+void TRunPlan::ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice) {
+  AFile.Existing = AChoice;
+  AFile.Action = TPlannedAction::Convert;
+  AFile.Reason.clear();
+  switch (AChoice) {
+    case TExistingOutput::Ask:
+    case TExistingOutput::Overwrite:
+      break;
+    case TExistingOutput::Refuse:
+      AFile.Action = TPlannedAction::Fail;
+      AFile.Reason = AFile.Output + " exists";
+      break;
+    case TExistingOutput::Skip:
+      AFile.Action = TPlannedAction::Skip;
+      AFile.Reason = AFile.Output + " exists";
+      break;
+    case TExistingOutput::OtherName: {
+      std::vector<std::string> taken = FNames;
+      for (const TPlannedFile& file : FFiles) taken.push_back(file.Output);
+      AFile.Output = FreeName(AFile.Output, "", taken);
+      AFile.Records.Output.FileName = AFile.Output;
+      AFile.OutputExists = false;
+      break;
+    }
+  }
+}
+
+std::vector<size_t> TRunPlan::Undecided() const {
+  std::vector<size_t> files;
+  for (size_t index = 0; index < FFiles.size(); ++index) {
+    const TPlannedFile& file = FFiles[index];
+    if (file.OutputExists && file.Existing == TExistingOutput::Ask) files.push_back(index);
+  }
+  return files;
+}
+
+void TRunPlan::Decide(size_t AFile, TExistingOutput AChoice) {
+  TPlannedFile& file = FFiles.at(AFile);
+  if (!file.OutputExists || AChoice == TExistingOutput::Ask) return;
+  FNames.push_back(file.Output);  // a new name must not take the one that stays
+  ApplyExisting(file, AChoice);
+}
+
+std::vector<std::string> TRunPlan::Paths() const {
+  std::vector<std::string> paths = FNames;
+  for (const TPlannedFile& file : FFiles) paths.push_back(file.Output);
+  return paths;
+}
+
+bool TRunPlan::AnyToConvert() const {
+  for (const TPlannedFile& file : FFiles) {
+    if (file.Action == TPlannedAction::Convert) return true;
+  }
+  return false;
+}
+
+}  // namespace encoder

@@ -1,0 +1,83 @@
+#pragma once
+
+// The plan of a run, made before any file is opened: for each file of the
+// list, its output name, what happens to a file already there, and its
+// task's records. The window and vaskconverter-cli both plan here and only
+// show and carry out the decisions.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "encoder/profile_output_records.h"
+
+namespace encoder {
+
+// What a run does with an output file that already exists.
+enum class TExistingOutput {
+  Ask,        // the host asks the user (TRunPlan::Decide) before the run starts
+  Refuse,     // the file fails, naming the path
+  Skip,       // the file is left out
+  Overwrite,  // replaced, but only by a complete conversion
+  OtherName,  // the output takes the first free "name (N).ext"
+};
+
+// What the run does with one file of the list.
+enum class TPlannedAction { Convert, Skip, Fail };
+
+struct TPlannedFile {
+  size_t ListIndex = 0;  // position in the whole list
+  std::string Input;
+  std::string Output;      // the output's final name
+  bool OutputExists = false;  // a file was at Output when the run was planned
+  TExistingOutput Existing = TExistingOutput::Refuse;  // when OutputExists: what happens to it
+  TPlannedAction Action = TPlannedAction::Convert;
+  std::string Reason;      // Skip and Fail: why, naming the file
+  TFileTaskRecords Records;  // Convert: the task's records; Records.Output.FileName is Output
+};
+
+// A share of a list: the files whose position leaves remainder Index when
+// divided by Count.
+struct TListShare {
+  int Index = 0;
+  int Count = 1;
+  bool Holds(size_t APosition) const { return Count <= 1 || static_cast<int>(APosition % static_cast<size_t>(Count)) == Index; }
+};
+
+struct TRunRequest {
+  std::vector<std::string> Inputs;  // the whole list, in order
+  TListShare Share;                 // the files this run converts
+  std::string Folder;               // the output folder
+  TOutputOptions Profile;           // ProfileOutputOptions of the device profile
+  int Threads = 1;                  // each task's codec threads
+  TExistingOutput Existing = TExistingOutput::Refuse;
+  std::vector<int64_t> StartTimes;  // per list position, when the host has them (microseconds)
+};
+
+class TRunPlan {
+ public:
+  // Plans ARequest: names over the whole list, then for each file of the
+  // share its records (from AProbe, which is left closed) and what happens
+  // to an output that exists. A file the probe cannot open fails with the
+  // probe's reason.
+  static TRunPlan Make(TCustomDecoder& AProbe, const TRunRequest& ARequest);
+
+  std::vector<TPlannedFile>& Files() { return FFiles; }
+  const std::vector<TPlannedFile>& Files() const { return FFiles; }
+  // The files whose existing output waits for the user's choice.
+  std::vector<size_t> Undecided() const;
+  // The user's choice for file AFile's existing output (not Ask or Refuse).
+  void Decide(size_t AFile, TExistingOutput AChoice);
+  // Every file's inputs and final outputs (for refusing a log file among them).
+  std::vector<std::string> Paths() const;
+  // Whether any file is to be converted.
+  bool AnyToConvert() const;
+
+ private:
+  void ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice);
+
+  std::vector<TPlannedFile> FFiles;
+  std::vector<std::string> FNames;  // inputs and outputs of the whole list, which a new name must avoid
+};
+
+}  // namespace encoder
