@@ -40,6 +40,8 @@ void SetHandler(int ASignal, void (*AHandler)(int)) {
 
 }  // namespace
 
+void IgnoreBrokenPipes() { SetHandler(SIGPIPE, SIG_IGN); }
+
 void CatchInterrupts() {
   for (const int signal : kInterruptSignals) SetHandler(signal, OnInterrupt);
 }

@@ -2,7 +2,8 @@
 
 // Signals while converting. SIGINT (Ctrl-C), SIGTERM and SIGHUP ask for a
 // stop: the handler only notes the first one, and the waiting main thread
-// then stops every task, which still write their trailers.
+// then stops every task, which still write their trailers. SIGPIPE is
+// ignored, so a closed standard output only makes the writes to it fail.
 
 namespace encoder {
 class TCustomEncoder;
@@ -12,6 +13,9 @@ class Event;
 }
 
 namespace cli {
+
+// Ignores SIGPIPE for the whole process (every mode, from the start).
+void IgnoreBrokenPipes();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP.
 void CatchInterrupts();

@@ -24,6 +24,9 @@ int ProfileRunStatus(const cli::TCliCommand& ACommand) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A reader that goes away (vaskconverter-cli ... | head -1) must not end
+  // a run: writing to standard output then only fails.
+  cli::IgnoreBrokenPipes();
   const std::vector<std::string> args(argv + 1, argv + argc);
   cli::TCliCommand command;
   std::string error;

@@ -1,5 +1,6 @@
 // vaskconverter-cli and signals: SIGTERM and SIGHUP stop a run like Ctrl-C,
-// with 128 + the signal as the status.
+// with 128 + the signal as the status; a reader of standard output that has
+// gone away does not end a run.
 
 #include <csignal>
 #include <filesystem>
@@ -59,6 +60,32 @@ TEST_F(CliSignalsTest, StopSignalsEndWithTheirStatusAndPlayableOutputs) {
       EXPECT_GT(probe.duration, 0) << name;
       EXPECT_LT(probe.duration, 59) << name << " was not stopped";
     }
+  }
+}
+
+TEST_F(CliSignalsTest, AClosedStandardOutputDoesNotEndTheRun) {
+  // Both modes write progress lines to standard output as they go.
+  struct TCase {
+    const char* name;
+    std::string args;
+    std::string output;
+  };
+  const TCase cases[] = {
+      {"profile", "-p 11-phone-tablet-full-hd.pf -o out " + In("clip.mp4"), "out/clip.mp4"},
+      {"raw", "--raw -i " + In("clip.mp4") + " --opt vcodec=copy --opt acodec=copy -o copy.mkv", "copy.mkv"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pipe = std::string("pipe-") + c.name;
+    // Standard output is a pipe whose only reader closed before the program
+    // started: every write to it is a broken pipe.
+    const TCommandResult run =
+        RunCommand(InFolder() + "mkfifo " + pipe + " && exec 3<>" + pipe + " 4>" + pipe + " 3<&- && " + Cli() + " " +
+                   c.args + " >&4 2>" + pipe + ".txt; echo status=$?");
+    EXPECT_EQ(run.output, "status=0\n") << Text(pipe + ".txt");
+    const TProbe probe = Probe(folder_.File(c.output));
+    EXPECT_TRUE(probe.opened) << c.output;
+    EXPECT_NEAR(probe.duration, 2.0, 0.1) << c.output;
   }
 }
 
