@@ -1,5 +1,7 @@
 #include "cli/interrupt.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,10 +22,12 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> GFirstSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free atomic");
 
-// Async-signal-safe: one atomic exchange, nothing else.
+// Async-signal-safe: an atomic exchange and _exit, nothing else.
 void OnInterrupt(int ASignal) {
   int none = 0;
-  GFirstSignal.compare_exchange_strong(none, ASignal);
+  if (GFirstSignal.compare_exchange_strong(none, ASignal)) return;
+  // A stop is already under way: the user insists.
+  _exit(128 + ASignal);
 }
 
 // Sets AHandler for ASignal. The other interrupt signals are blocked while

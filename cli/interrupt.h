@@ -2,8 +2,9 @@
 
 // Signals while converting. SIGINT (Ctrl-C), SIGTERM and SIGHUP ask for a
 // stop: the handler only notes the first one, and the waiting main thread
-// then stops every task, which still write their trailers. SIGPIPE is
-// ignored, so a closed standard output only makes the writes to it fail.
+// then stops every task, which still write their trailers. A second one while
+// that stop runs ends the process at once. SIGPIPE is ignored, so a closed
+// standard output only makes the writes to it fail.
 
 namespace encoder {
 class TCustomEncoder;
@@ -17,7 +18,8 @@ namespace cli {
 // Ignores SIGPIPE for the whole process (every mode, from the start).
 void IgnoreBrokenPipes();
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP. The first of them
+// is noted; any of them after it ends the process with _exit(128 + its number).
 void CatchInterrupts();
 
 // Whether an interrupt signal arrived since CatchInterrupts (installed when
