@@ -1,6 +1,7 @@
-// A full disk during a run: the task fails, and its message names the output
-// and the system's reason, whether the writes fail while the packets go out
-// or only when the trailer flushes what the output still buffers.
+// A write into an output that fails fails the task with the output's path
+// and the reason: a full disk, whether the writes fail while the packets go
+// out or only when the trailer flushes what the output still buffers, and a
+// header the muxer refuses.
 
 #include <gmock/gmock.h>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "media/error_text.h"
 #include "tests/engine/run_test_support.h"
 
 namespace engine::testing {
@@ -91,6 +93,16 @@ TEST_F(WriteFailureTest, AFullDiskFailsTheTaskNamingTheOutputAndTheReason) {
     // The engine is done with the disk before it goes.
     RenewEngine();
   }
+}
+
+TEST_F(WriteFailureTest, AHeaderTheMuxerRefusesNamesTheOutput) {
+  // A WAVE file holds one audio stream and nothing else.
+  const std::string output = File("two-streams.wav");
+  Prepare({In(Fixture("clip.avi")), Opt("vcodec", "mpeg4"), Out(output)});
+  ASSERT_FALSE(HasFatalFailure());
+  engine_->StartConvert(false);
+  EXPECT_FALSE(engine_->Finished());
+  EXPECT_EQ(engine_->FatalMessage(), media::ErrorText(output, AVERROR(EINVAL)));
 }
 
 }  // namespace
