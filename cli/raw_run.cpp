@@ -111,7 +111,7 @@ int Convert(encoder::TCustomEncoder& AEncoder) {
   if (result.Finished) return kExitSuccess;
   const std::string message = result.Exception ? result.ExceptionMsg : "the conversion was stopped";
   std::fprintf(stderr, "error: %s\n", message.c_str());
-  return stopping ? kExitInterrupted : kExitFailed;
+  return stopping ? InterruptedExitCode() : kExitFailed;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // parameters and time base (the headers are written by then) or, further down
 // the chain, from what the filter before it puts out. A filter may hold a
 // packet back or turn one packet into several; each packet it gives goes on
-// through the rest of the chain.
+// through the rest of the chain. A write that fails raises the output's path
+// and the reason.
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/output/write_failure.h"
 #include "media/error_text.h"
 #include "platform/format.h"
 
@@ -22,8 +24,7 @@ void TCustomFFmpeg::WriteFrame(AVFormatContext* AContext, AVPacket* APacket, AVC
 void TCustomFFmpeg::FilterAndWrite(AVFormatContext* AContext, AVPacket* APacket, AVCodecContext* ACodecContext,
                                    const TBitstreamFilterChain& AFilters, size_t AFirst) {
   if (AFirst == AFilters.size()) {
-    const int result = media::ff::avformat.av_interleaved_write_frame(AContext, APacket);
-    if (result < 0) throw FFmpegException(media::ErrorText("av_interleaved_write_frame()", result));
+    CheckWrite(*AContext, media::ff::avformat.av_interleaved_write_frame(AContext, APacket));
     return;
   }
   AVBSFContext& filter = *AFilters[AFirst];

@@ -10,6 +10,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/output/write_failure.h"
 #include "media/codec_lock.h"
 #include "media/error_text.h"
 #include "media/interrupt_cb.h"
@@ -271,8 +272,10 @@ void TCustomFFmpeg::EndOfRun(TRunState& ARun) {
   }
   const size_t trailers = FJoinMode ? std::min<size_t>(1, Foutput_files.size()) : Foutput_files.size();
   for (size_t i = 0; i < trailers; ++i) {
-    const int result = avformat.av_write_trailer(Foutput_files[i].get());
-    if (result < 0) throw FFmpegException(media::ErrorText("av_write_trailer()", result));
+    // The trailer flushes what the output's I/O context still buffers: for a
+    // small output, every write to the file happens here.
+    AVFormatContext& output = *Foutput_files[i];
+    CheckWrite(output, avformat.av_write_trailer(&output));
   }
   ReportProgress(ARun, true, ARun.file_index);
   CloseRunCodecs(ARun);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ffmpeg_exception.h"
+#include "engine/output/write_failure.h"
 #include "media/interrupt_cb.h"
 #include "media/media_text.h"
 #include "media/thread_id.h"
@@ -141,10 +142,8 @@ void TTranscodeSetup::WriteHeaders() {
   bool allRtp = true;
   for (size_t i = 0; i < files; ++i) {
     AVFormatContext* oc = e_.Foutput_files[i].get();
-    if (media::ff::avformat.avformat_write_header(oc, nullptr) < 0) {
-      FailDumped(platform::Format("Could not write header for output file #%d (incorrect codec parameters ?)",
-                                  static_cast<int>(i)));
-    }
+    const int result = WriteResult(*oc, media::ff::avformat.avformat_write_header(oc, nullptr));
+    if (result < 0) FailDumped(WriteFailureText(*oc, result));
     allRtp = allRtp && std::string(oc->oformat->name) == "rtp";
   }
   if (allRtp) LogSdp();

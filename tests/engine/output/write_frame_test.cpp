@@ -1,5 +1,6 @@
 // WriteFrame: packets go through the stream's bitstream filters into the
-// output; failing filters are logged or raised, failing writes raised.
+// output; failing filters are logged or raised, failing writes raised with
+// the output's path.
 
 #include <array>
 
@@ -109,7 +110,7 @@ TEST_F(WriteFrameTest, AFailingFilterIsRaisedWhenExitOnErrorIsSet) {
   }
 }
 
-TEST_F(WriteFrameTest, AFailingWriteRaisesWithTheLibrarysError) {
+TEST_F(WriteFrameTest, AFailingWriteRaisesTheOutputAndTheLibrarysReason) {
   OpenCopyOutput({});
   const media::PacketPtr packet = media::MakePacket();
   ASSERT_GE(avformat.av_read_frame(&Input(), packet.get()), 0);
@@ -118,7 +119,7 @@ TEST_F(WriteFrameTest, AFailingWriteRaisesWithTheLibrarysError) {
     Engine().WriteFrame(&Engine().Output(0), packet.get(), nullptr, {});
     FAIL() << "no exception";
   } catch (const FFmpegException& e) {
-    EXPECT_EQ(e.Message(), media::ErrorText("av_interleaved_write_frame()", AVERROR(EINVAL)));
+    EXPECT_EQ(e.Message(), output_ + ": " + media::ErrorMessage(AVERROR(EINVAL)));
   }
 }
 
