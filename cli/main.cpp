@@ -12,17 +12,6 @@
 #include "cli/profile_run.h"
 #include "cli/raw_run.h"
 
-namespace {
-
-// The status of a profile run, whose stop by any interrupt signal comes back
-// as kExitInterrupted: 128 + the number of the signal that stopped it.
-int ProfileRunStatus(const cli::TCliCommand& ACommand) {
-  const int status = cli::RunProfile(ACommand);
-  return status == cli::kExitInterrupted && cli::Interrupted() ? cli::InterruptedExitCode() : status;
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   // A reader that goes away (vaskconverter-cli ... | head -1) must not end
   // a run: writing to standard output then only fails.
@@ -42,7 +31,7 @@ int main(int argc, char* argv[]) {
   switch (command.Mode) {
     case cli::TCliCommand::TMode::ListProfiles: return cli::ListProfiles();
     case cli::TCliCommand::TMode::Info: return cli::PrintFileInfo(command.InfoFiles);
-    case cli::TCliCommand::TMode::Profile: return ProfileRunStatus(command);
+    case cli::TCliCommand::TMode::Profile: return cli::RunProfile(command);
     case cli::TCliCommand::TMode::Raw: break;
   }
   return cli::RunRaw(command);

@@ -106,7 +106,7 @@ int TProfileConversion::Convert(encoder::TRunPlan APlan, int ASlots) {
   FBoard.Clear();
   for (size_t file = 0; file < FRun.Plan().Files().size(); ++file) Report(file);
   std::fflush(stdout);
-  if (stopped) return kExitInterrupted;
+  if (stopped) return InterruptedExitCode();
   return FRun.Count(TFileState::Failed) > 0 ? kExitFailed : kExitSuccess;
 }
 
