@@ -147,8 +147,9 @@ void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInf
   const int row = static_cast<int>(file);
   const int percent = app::ProgressPercent(AProgressInfo->CurrentDuration, AProgressInfo->TotalDuration);
   app::SetRowProgress(*ListViewFiles, row, percent);
-  app::SetRowProgressText(*ListViewFiles, row,
-                          app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, run.Outcome(file).Time.SecondsLeft()));
+  app::SetRowProgressText(
+      *ListViewFiles, row,
+      app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, run.Outcome(file).Time.SecondsLeft()));
   ListViewFiles->viewport()->update();
 }
 

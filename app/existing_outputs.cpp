@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 #include "app/frm_over_write.h"
 
@@ -30,12 +31,21 @@ TExistingOutput ChoiceOf(TOverWriteWay AWay) {
   return TExistingOutput::Ask;
 }
 
+TOverWriteAsker& Asker() {
+  static TOverWriteAsker asker;
+  return asker;
+}
+
+int Show(TfrmOverWrite& ADialog) { return Asker() ? Asker()(ADialog) : ADialog.exec(); }
+
 bool IsForAll(TOverWriteWay AWay) {
   return AWay == TOverWriteWay::OverWriteAll || AWay == TOverWriteWay::OverWriteIgnoreAll ||
          AWay == TOverWriteWay::OverWriteAutoNameAll;
 }
 
 }  // namespace
+
+TOverWriteAsker SetOverWriteAsker(TOverWriteAsker AAsker) { return std::exchange(Asker(), std::move(AAsker)); }
 
 bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog) {
   // A choice for all holds for the rest of this run only.
@@ -46,7 +56,7 @@ bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog) {
       const QString output = QFile::decodeName(APlan.Files()[file].Output.c_str());
       ADialog.setWindowTitle(QFileInfo(output).fileName());
       ADialog.setToolTip(output);
-      const int result = ADialog.exec();
+      const int result = Show(ADialog);
       ADialog.setWindowTitle(title);
       ADialog.setToolTip(QString());
       if (result == QDialog::Rejected) return false;

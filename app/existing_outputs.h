@@ -4,6 +4,8 @@
 // already, through the overwrite dialog: replace, skip or take another name,
 // for one file or for all the rest of the run.
 
+#include <functional>
+
 #include "encoder/run_plan.h"
 
 class TfrmOverWrite;
@@ -15,5 +17,10 @@ namespace app {
 // the answers in the plan. False when the user closed the dialog without a
 // choice: the run does not start.
 bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog);
+
+// Shows the dialog modally and gives its result; tests answer it instead.
+using TOverWriteAsker = std::function<int(TfrmOverWrite& ADialog)>;
+// Replaces how the dialog is shown (an empty asker: exec()); the previous one.
+TOverWriteAsker SetOverWriteAsker(TOverWriteAsker AAsker);
 
 }  // namespace app

@@ -117,8 +117,10 @@ void TCustomEncoder::BindTask(TFFmpeg& ATask) {
   ATask.SetOnBeforeFindStreamInfo([this](engine::TCustomFFmpeg& ASender, AVFormatContext* AContext) {
     DoBeforeFindStreamInfo(static_cast<TFFmpeg&>(ASender), AContext);
   });
-  ATask.SetOnPreviewBitmap([this](engine::TCustomFFmpeg* ASender, const platform::Bitmap& ABitmap, int32_t AFrame,
-                                  int64_t APTS) { DoPreviewBitmap(*static_cast<TFFmpeg*>(ASender), ABitmap, AFrame, APTS); });
+  ATask.SetOnPreviewBitmap(
+      [this](engine::TCustomFFmpeg* ASender, const platform::Bitmap& ABitmap, int32_t AFrame, int64_t APTS) {
+        DoPreviewBitmap(*static_cast<TFFmpeg*>(ASender), ABitmap, AFrame, APTS);
+      });
   ATask.SetOnProgress([this](engine::TCustomFFmpeg* ASender, int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS,
                              float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration,
                              int64_t ATotalDuration) {

@@ -151,7 +151,8 @@ std::string PutInPlace(const std::string& ATemporary, const std::string& AFinal,
     return {};
   }
   for (int index = -1;; ++index) {
-    const std::string name = index < 0 ? AFinal : TaggedName(AFinal, NthTag(AOtherwiseTag, index + (AOtherwiseTag.empty() ? 1 : 0)));
+    const std::string name =
+        index < 0 ? AFinal : TaggedName(AFinal, NthTag(AOtherwiseTag, index + (AOtherwiseTag.empty() ? 1 : 0)));
     if (MoveWithoutReplacing(ATemporary, name)) return name;
     if (errno != EEXIST) {
       AError = name + ": " + std::strerror(errno);

@@ -85,8 +85,8 @@ void TPlannedRun::Stop(bool AWait) {
 }
 
 int TPlannedRun::Count(TFileState AState) const {
-  return static_cast<int>(
-      std::count_if(FOutcomes.begin(), FOutcomes.end(), [AState](const TFileOutcome& AOutcome) { return AOutcome.State == AState; }));
+  return static_cast<int>(std::count_if(FOutcomes.begin(), FOutcomes.end(),
+                                        [AState](const TFileOutcome& AOutcome) { return AOutcome.State == AState; }));
 }
 
 size_t TPlannedRun::FileOfTask(int ATask) const {
@@ -137,7 +137,8 @@ void TPlannedRun::Settle(size_t AFile, const TTerminateInfo& AInfo) {
     const bool replace = planned.OutputExists && planned.Existing == TExistingOutput::Overwrite;
     outcome.Output = PutInPlace(temporary, planned.Output, replace, "", error);
     outcome.State = outcome.Output.empty() ? TFileState::Failed : TFileState::Done;
-    outcome.Reason = outcome.Output.empty() ? "cannot put the output in place: " + error + " (kept as " + temporary + ")" : "";
+    outcome.Reason =
+        outcome.Output.empty() ? "cannot put the output in place: " + error + " (kept as " + temporary + ")" : "";
     return;
   }
   if (AInfo.Exception) {

@@ -23,9 +23,9 @@ enum class TFileState { Waiting, Running, Done, Failed, Stopped, Skipped };
 
 struct TFileOutcome {
   TFileState State = TFileState::Waiting;
-  std::string Reason;  // Failed and Skipped: why, naming the file
-  std::string Output;  // Done, and Stopped with a cut output: where the output is
-  TTimeLeft Time;      // from the file's start
+  std::string Reason;    // Failed and Skipped: why, naming the file
+  std::string Output;    // Done, and Stopped with a cut output: where the output is
+  TTimeLeft Time;        // from the file's start
   bool Started = false;  // its task started (Time runs)
 };
 
@@ -77,7 +77,7 @@ class TPlannedRun {
   TCustomEncoder& FEncoder;
   TSecondsClock FClock;
   TRunPlan FPlan;
-  std::vector<TFileOutcome> FOutcomes;   // per file of the plan
+  std::vector<TFileOutcome> FOutcomes;    // per file of the plan
   std::vector<std::string> FTemporaries;  // per file: the name its output is written under
   std::vector<size_t> FTaskFiles;         // the file of each task
   size_t FNextTask = 0;                   // the task that starts when a running one ends

@@ -27,14 +27,16 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, TPlannedFi
     return;
   }
   AFile.Records.Output.FileName = AFile.Output;
-  if (AFile.ListIndex < ARequest.StartTimes.size()) AFile.Records.Output.TimeStart = ARequest.StartTimes[AFile.ListIndex];
+  if (AFile.ListIndex < ARequest.StartTimes.size())
+    AFile.Records.Output.TimeStart = ARequest.StartTimes[AFile.ListIndex];
 }
 
 }  // namespace
 
 TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
   TRunPlan plan;
-  const std::vector<std::string> outputs = DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
+  const std::vector<std::string> outputs =
+      DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
   plan.FNames = ARequest.Inputs;
   plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
   for (size_t index = 0; index < ARequest.Inputs.size(); ++index) {

@@ -28,11 +28,11 @@ enum class TPlannedAction { Convert, Skip, Fail };
 struct TPlannedFile {
   size_t ListIndex = 0;  // position in the whole list
   std::string Input;
-  std::string Output;      // the output's final name
-  bool OutputExists = false;  // a file was at Output when the run was planned
+  std::string Output;                                  // the output's final name
+  bool OutputExists = false;                           // a file was at Output when the run was planned
   TExistingOutput Existing = TExistingOutput::Refuse;  // when OutputExists: what happens to it
   TPlannedAction Action = TPlannedAction::Convert;
-  std::string Reason;      // Skip and Fail: why, naming the file
+  std::string Reason;        // Skip and Fail: why, naming the file
   TFileTaskRecords Records;  // Convert: the task's records; Records.Output.FileName is Output
 };
 
@@ -41,7 +41,9 @@ struct TPlannedFile {
 struct TListShare {
   int Index = 0;
   int Count = 1;
-  bool Holds(size_t APosition) const { return Count <= 1 || static_cast<int>(APosition % static_cast<size_t>(Count)) == Index; }
+  bool Holds(size_t APosition) const {
+    return Count <= 1 || static_cast<int>(APosition % static_cast<size_t>(Count)) == Index;
+  }
 };
 
 struct TRunRequest {

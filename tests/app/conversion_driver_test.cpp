@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTimer>
 #include <map>
 #include <set>
 
+#include "app/existing_outputs.h"
 #include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_over_write.h"
@@ -141,9 +141,9 @@ class ConversionDriverTest : public apptest::MainWindowFixture {
   // Presses the convert button and pumps until the run has ended; `each`
   // runs after every round of events.
   bool ConvertAll(double seconds, const std::function<void()>& each = nullptr) {
-    main_->ButtonConverter->click();
     // Reports every 100 ms instead of every second, so that short runs show progress.
     main_->FFEncoder.SetProgressInterval(100);
+    main_->ButtonConverter->click();
     return PumpUntil([&] { return Idle(); }, seconds, each);
   }
 
@@ -287,6 +287,7 @@ TEST_F(ConversionDriverTest, EndOfRunQuestionFollowsTheSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE("displayHelpItunes=" + std::to_string(c.setting) + (c.answerYes ? " yes" : " no"));
     forms_.reset();
+    fs::remove_all(out_);
     apptest::g_questions.clear();
     apptest::g_opened.clear();
     apptest::g_answerYes = c.answerYes;
@@ -393,24 +394,19 @@ TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
     fs::create_directories(out_);
     for (const char* name : {"a.mp4", "b.mp4"}) fs::copy_file(Fixture("clip.mp4"), out_ / name);
     QStringList titles;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (!frmOverWrite->isVisible()) return;
-      titles << frmOverWrite->windowTitle();
-      frmOverWrite->checkBoxNotice->setChecked(c.forAll);
-      QPushButton* buttons[] = {frmOverWrite->buttonOverWrite, frmOverWrite->buttonIgnore,
-                                frmOverWrite->buttonAutoName, nullptr};
+    app::SetOverWriteAsker([&](TfrmOverWrite& dialog) {
+      titles << dialog.windowTitle();
+      dialog.checkBoxNotice->setChecked(c.forAll);
+      QPushButton* buttons[] = {dialog.buttonOverWrite, dialog.buttonIgnore, dialog.buttonAutoName, nullptr};
       if (QPushButton* button = buttons[static_cast<int>(c.button)]) {
         button->click();
       } else {
-        frmOverWrite->reject();
+        dialog.reject();
       }
+      return dialog.result();
     });
-    answer.start();
     apptest::g_messages.clear();
     ASSERT_TRUE(ConvertAll(120));
-    answer.stop();
     EXPECT_EQ(titles.size(), c.questions) << titles.join(" | ").toStdString();
     if (!titles.isEmpty()) {
       EXPECT_EQ(titles[0], "a.mp4");
@@ -451,8 +447,8 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
   const std::vector<std::string> inputs = LongInputs({"a.avi", "b.avi", "c.avi"});
   ASSERT_EQ(inputs.size(), 3u);
   for (const std::string& input : inputs) main.AddFileToListView(input);
-  main.ButtonConverter->click();
   main.FFEncoder.SetProgressInterval(100);
+  main.ButtonConverter->click();
   ASSERT_TRUE(PumpUntil([&] { return Bar(0) > 0 && Bar(1) > 0; }, 120));
   main.ButtonConverter->click();  // stop
   EXPECT_TRUE(Idle());

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -23,9 +25,11 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/existing_outputs.h"
 #include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_main.h"
+#include "app/frm_over_write.h"
 #include "platform/shell.h"
 #include "tests/app/test_app.h"
 
@@ -106,6 +110,12 @@ class MainWindowFixture : public ::testing::Test {
       g_opened.push_back(target);
       return true;
     });
+    // Outputs of an earlier run are replaced, as a user answering "overwrite, for all" would.
+    previousOverWriteAsker_ = app::SetOverWriteAsker([](TfrmOverWrite& dialog) {
+      dialog.checkBoxNotice->setChecked(true);
+      dialog.buttonOverWrite->click();
+      return dialog.result();
+    });
   }
 
   void TearDown() override {
@@ -114,6 +124,7 @@ class MainWindowFixture : public ::testing::Test {
     app::Application::SetMessageReporter(previousMessenger_);
     app::Application::SetErrorReporter(previousReporter_);
     app::Application::SetQuestionAsker(previousAsker_);
+    app::SetOverWriteAsker(previousOverWriteAsker_);
     Restore("HOME", savedHome_);
     Restore("XDG_CONFIG_HOME", savedConfig_);
     if (!HasFailure()) fs::remove_all(root_);
@@ -170,6 +181,7 @@ class MainWindowFixture : public ::testing::Test {
   app::Application::ErrorReporter previousMessenger_ = nullptr;
   app::Application::ErrorReporter previousReporter_ = nullptr;
   app::Application::QuestionAsker previousAsker_ = nullptr;
+  app::TOverWriteAsker previousOverWriteAsker_ = nullptr;
   std::unique_ptr<app::Forms> forms_;
 };
 

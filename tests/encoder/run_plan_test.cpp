@@ -66,7 +66,8 @@ TEST_F(RunPlanTest, OutputNamesAreDistinctAndNeverAnInput) {
       // A link to an input is that input.
       {{Write("in/show.avi"), linked}, {"show (2).mp4", "show (3).mp4"}},
       // A listed "name (2)" keeps its own name; the clash after it moves on.
-      {{Write("x/clip (2).avi"), Write("y/clip.avi"), Write("z/clip.avi")}, {"clip (2).mp4", "clip.mp4", "clip (3).mp4"}},
+      {{Write("x/clip (2).avi"), Write("y/clip.avi"), Write("z/clip.avi")},
+       {"clip (2).mp4", "clip.mp4", "clip (3).mp4"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inputs[0]);

@@ -53,10 +53,11 @@ class CliRunPlanTest : public CliTest {
   std::string MakeClip(const std::string& ARelative, int ASeconds, const std::string& ASize = "640x480") {
     const fs::path path = folder_.File(ARelative);
     fs::create_directories(path.parent_path());
-    const TCommandResult made = RunCommand(
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + ASize + ":rate=25 -f lavfi -i "
-        "sine=frequency=440:sample_rate=44100 -t " + std::to_string(ASeconds) + " -c:v mpeg4 -q:v 4 -c:a mp2 " +
-        Quoted(path.string()));
+    const TCommandResult made =
+        RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + ASize +
+                   ":rate=25 -f lavfi -i "
+                   "sine=frequency=440:sample_rate=44100 -t " +
+                   std::to_string(ASeconds) + " -c:v mpeg4 -q:v 4 -c:a mp2 " + Quoted(path.string()));
     EXPECT_EQ(made.status, 0) << "ffmpeg could not make " << path;
     return path.string();
   }
@@ -170,13 +171,15 @@ TEST_F(CliRunPlanTest, SameNamedInputsGetOutputsOfTheirOwnAlsoInShardsAtOnce) {
 // name of its own), and the files that never started are not touched.
 TEST_F(CliRunPlanTest, AStopLeavesEarlierOutputsAndNeverStartedFilesAlone) {
   std::string list;
-  for (const char* name : {"one", "two", "three"}) list += " " + Quoted(MakeClip(std::string("in/") + name + ".avi", 60));
+  for (const char* name : {"one", "two", "three"})
+    list += " " + Quoted(MakeClip(std::string("in/") + name + ".avi", 60));
   ASSERT_EQ(Run(Avi("out") + "--set size=160x120" + list).status, 0) << errors_;
   const auto earlier = Snapshot(folder_.File("out"));
   ASSERT_EQ(earlier.size(), 3u);
   const TCommandResult run = RunCommand(
       "cd " + Quoted(folder_.Path().string()) + " || exit 1; " + std::string(VASK_BIN_DIR) + "/vaskconverter-cli " +
-      Avi("out") + "-y -j 1" + list + " >stdout.txt 2>stderr.txt & pid=$!; "
+      Avi("out") + "-y -j 1" + list +
+      " >stdout.txt 2>stderr.txt & pid=$!; "
       "for i in $(seq 600); do [ -n \"$(find out -name '.*.part.avi' -size +0)\" ] && break; sleep 0.1; done; "
       "sleep 1; kill -INT $pid; wait $pid; echo status=$?");
   EXPECT_EQ(run.output, "status=130\n");
