@@ -82,8 +82,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
-  // The encoder stops a run when it goes; what it still delivers then is ignored.
+  // A run still going is stopped here, so that its outputs are put in place
+  // (a cut one as a stop leaves it); what it delivers meanwhile changes no row.
   ConversionRun.Closing = true;
+  ConversionRun.Plan.Stop(true);
   // Lines delivered after this point have no window to go to.
   if (FFLogger) FFLogger->SetOnLog(nullptr);
 }
