@@ -1,6 +1,6 @@
 // The main thread's latency while the window converts: starts the real main
 // window, puts the inputs in its file list, picks a profile, presses the
-// convert button and, while every file converts at once, ticks a timer on
+// convert button and, while the files convert, ticks a timer on
 // the main thread every few milliseconds. Between two ticks the main thread
 // is either idle or busy with our work (progress and log delivery); its own
 // CPU time between two ticks is that busy time, the wall time between them
