@@ -199,6 +199,8 @@ extern "C" {
   X(av_muxer_iterate) \
   X(avformat_alloc_output_context2) \
   X(avformat_new_stream) \
+  X(av_stream_get_side_data) \
+  X(av_stream_new_side_data) \
   X(avformat_query_codec) \
   X(avformat_init_output) \
   X(avformat_write_header) \

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "media/custom_decoder.h"
+#include "media/display_turn.h"
 #include "media/media_text.h"
 #include "media/text_utils.h"
 #include "platform/format.h"
@@ -144,6 +145,7 @@ TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex) {
   info.PixFmt = static_cast<AVPixelFormat>(codec.format);
   const AVRational average = stream->avg_frame_rate;
   info.FrameRate = average.num != 0 && average.den != 0 ? average : stream->r_frame_rate;
+  info.Rotation = media::StreamDisplayTurn(*stream).Degrees;
   return info;
 }
 

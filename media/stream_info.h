@@ -53,6 +53,9 @@ struct TVideoStreamInfo : TStreamInfoCommon, TStreamTimes {
   float AspectRatio = -1.0f;  // display aspect ratio
   AVPixelFormat PixFmt = AV_PIX_FMT_NONE;  // -1
   AVRational FrameRate{-1, -1};
+  // Clockwise degrees in [0, 360) by which the picture is turned for display
+  // (its display matrix); 0 when it is shown as stored.
+  int32_t Rotation = 0;
 };
 
 struct TSubtitleStreamInfo : TStreamInfoCommon {};
