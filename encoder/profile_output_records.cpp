@@ -60,7 +60,10 @@ std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName
     for (int index = 0; index < AProbe.StreamCount(); ++index) {
       if (!AProbe.IsVideoStream(index)) continue;
       const TVideoStreamInfo info = AProbe.GetVideoStreamInfo(index);
-      if (info.Width > 0 && info.Height > 0) size = std::to_string(info.Width) + "x" + std::to_string(info.Height);
+      const bool sideways = info.Rotation == 90 || info.Rotation == 270;
+      const int32_t width = sideways ? info.Height : info.Width;
+      const int32_t height = sideways ? info.Width : info.Height;
+      if (width > 0 && height > 0) size = std::to_string(width) + "x" + std::to_string(height);
       break;
     }
   }

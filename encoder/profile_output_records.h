@@ -71,8 +71,10 @@ TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AT
 bool IsSourceFrameSize(std::string_view ASize);
 
 // AProfileSize, or for "auto" and "-1" the size of the first video stream of
-// AFileName as "<width>x<height>"; unchanged when the probe cannot open the
-// file or finds no video stream with a size. Closes the probe's file.
+// AFileName as "<width>x<height>", as the picture is displayed (width and
+// height swapped for a stream tagged to be shown a quarter turn round);
+// unchanged when the probe cannot open the file or finds no video stream
+// with a size. Closes the probe's file.
 std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName, const std::string& AProfileSize);
 
 // The output file of AInputPath: its file name in AFolder, with the
