@@ -555,18 +555,22 @@ class TCustomFFmpeg : protected TEngineOptions {
   // FFmpegException "fopen fail: <name>".
   void WriteVideoStats(AVFormatContext* AContext, const TAVOutputStream& AOst, int AFrameSize);
 
-  // The filter graph of an encoded video stream (FEnableFilter): a buffer
-  // source taking AIst's decoded pictures, a scaler to the encoder's size
-  // when it differs, the stream's filter text and a sink giving the
+  // Whether AOst's pictures pass through a filter graph: in filter mode
+  // (FEnableFilter), or when its pictures are turned upright.
+  bool FiltersVideo(const TAVOutputStream& AOst) const { return FEnableFilter || AOst.display_turn.Shown(); }
+  // The filter graph of an encoded video stream (FiltersVideo): a buffer
+  // source taking AIst's decoded pictures, the filters turning them upright
+  // (AOst.display_turn), a scaler to the encoder's size when it differs
+  // from the turned size, the stream's filter text and a sink giving the
   // encoder's pixel format; the encoder then takes the graph's size and
   // aspect ratio. 0, or the library's (negative) error code.
   int ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst);
   // The same, raising FFmpegException "Error opening filters!" on failure.
   void OpenVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst);
-  // The graph for pictures of ASource's geometry: a buffer source, a scaler
-  // to AOst's filter_scale size (when set) or else to its base size (when
-  // the source differs from it), the filter text and the sink. 0, or the
-  // library's (negative) error code.
+  // The graph for pictures of ASource's geometry: a buffer source, the
+  // upright filters, a scaler to AOst's filter_scale size (when set) or else
+  // to its base size (when the turned source differs from it), the filter
+  // text and the sink. 0, or the library's (negative) error code.
   int BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& AOst, const AVFrame& ASource);
   // Feeds APicture, decoded from AIst at AIst.pts, into AOst's graph. A
   // picture of another size or pixel format than the graph's source takes

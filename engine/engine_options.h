@@ -44,6 +44,9 @@ struct TEngineOptions {
   AVRational Fframe_rate{0, 0};
   int32_t Ftop_field_first = -1;
   std::string Fvfilters;
+  // The next video output stream turns pictures whose input is tagged with a
+  // display rotation upright (option autorotate; taken by that stream).
+  bool Fautorotate = true;
   // Video: encoding.
   float Fvideo_qscale = 0;
   TQuantMatrixPtr Fintra_matrix;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/video/native_stages.h"
+#include "media/display_turn.h"
 #include "media/ffmpeg_ptr.h"
 
 namespace engine {
@@ -130,9 +131,9 @@ struct TAVOutputStream {
   // output_video_filter. Run thread.
   TNativeChain native_chain;
   // What the graph was built for, kept to rebuild it when the pictures
-  // change geometry: the filter text, the input size it was designed for,
-  // the size its own scaler gives (0 x 0: none), and the geometry its source
-  // takes now. Run thread.
+  // change geometry: the filter text, the input size it was designed for
+  // (as turned upright), the size its own scaler gives (0 x 0: none), and the
+  // geometry its source takes now. Run thread.
   std::string filter_text;
   int32_t filter_base_width = 0;
   int32_t filter_base_height = 0;
@@ -142,6 +143,12 @@ struct TAVOutputStream {
   int32_t filter_in_height = 0;
   int32_t filter_in_pix_fmt = AV_PIX_FMT_NONE;
   bool filter_ended = false;  // the graph has had the end of its input
+  // Whether the stream puts pictures upright (option autorotate, taken when
+  // the stream is created), and the turn its input is shown with, which the
+  // first filters of the graph undo (set up with the encoder; none when the
+  // pictures are encoded as stored). A turned stream always has a graph.
+  bool autorotate = true;
+  media::TDisplayTurn display_turn;
   int32_t sws_flags = 0;
   int32_t codec_id = 0;  // join mode: codec id of the first opening
   int32_t show_fps = 0;  // may provide the frame counter of the report

@@ -108,6 +108,7 @@ const TOptionRow kOptionRows[] = {
     {"vhook", T::VideoHook},
     {"vfilters", T::NonEmptyText<&O::Fvfilters>},
     {"vf", T::NonEmptyText<&O::Fvfilters>},
+    {"autorotate", T::Flag<&O::Fautorotate>},
     {"intra_matrix", T::Matrix},
     {"inter_matrix", T::Matrix},
     {"top", T::TopFieldFirst},

@@ -51,6 +51,7 @@ TAVOutputStream* TCustomFFmpeg::CloneOutputStream(int AFileIndex, int AStreamInd
   clone->enc = origin.enc;
   clone->frame_aspect_ratio = origin.frame_aspect_ratio;
   clone->avfilter = origin.avfilter;
+  clone->autorotate = origin.autorotate;
   clone->bitstream_filters = origin.bitstream_filters;
   clone->frame_rate = origin.frame_rate;
   clone->stream_copy = origin.stream_copy;

@@ -112,6 +112,7 @@ void TCustomFFmpeg::new_video_stream(AVFormatContext* AContext, int AFileIndex) 
     ost.frame_aspect_ratio = std::exchange(Fframe_aspect_ratio, 0.0f);
     ost.avfilter = std::exchange(Fvfilters, {});
   }
+  ost.autorotate = std::exchange(Fautorotate, true);
   ReplaceEncoderContext(ost, codec);
   ost.bitstream_filters = std::exchange(Fvideo_bitstream_filters, {});
   ost.enc_ctx->thread_count = Fthread_count;

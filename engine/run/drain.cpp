@@ -182,7 +182,7 @@ void TCustomFFmpeg::ReopenJoinEncoders(const TRunState& ARun) {
     if (!fresh) throw FFmpegException(media::ErrorText("avcodec_alloc_context3()", AVERROR(ENOMEM)));
     CopyEncoderSettings(*fresh, ost.join_settings ? *ost.join_settings : *ost.enc_ctx);
     fresh->codec_id = static_cast<AVCodecID>(ost.codec_id);
-    if (FEnableFilter) fresh->sample_aspect_ratio = avutil.av_d2q(av_q2d(ost.st->sample_aspect_ratio), 255);
+    if (FiltersVideo(ost)) fresh->sample_aspect_ratio = avutil.av_d2q(av_q2d(ost.st->sample_aspect_ratio), 255);
 
     FEncoderList.Remove(&ost);
     CloseEncoder(ost);

@@ -268,7 +268,7 @@ void TCustomFFmpeg::OutputDecodedPicture(TAVInputStream& AIst, int AIstIndex,
     // Each stream gets the picture at the decoder's time; the time of what
     // comes out of a filter graph is the graph's.
     AIst.pts = decodedPts;
-    if (FEnableFilter && ost->input_video_filter) {
+    if (FiltersVideo(*ost) && ost->input_video_filter) {
       if (PushFilterPicture(AIst, *ost, APicture) >= 0) OutputFilteredPictures(*ost, AIst);
     } else {
       EncodePicture(*ost, AIst, APicture);

@@ -1,6 +1,6 @@
 // The parameters of an encoded output stream: sample rate, channels and FIFO
-// of audio; pixel format, size, frame rate and filter graph of video; and the
-// two-pass statistics file.
+// of audio; pixel format, turn, size, frame rate and filter graph of video;
+// and the two-pass statistics file.
 
 #include <climits>
 #include <string>
@@ -8,6 +8,7 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/format_choosers.h"
 #include "engine/setup/transcode_setup.h"
+#include "engine/video/upright_filters.h"
 #include "media/file_utils.h"
 #include "platform/format.h"
 
@@ -140,14 +141,18 @@ void TTranscodeSetup::SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AI
 void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AIst) {
   AVCodecContext& codec = *AOst.EncoderContext();
   const AVCodecContext& icodec = *AIst.dec_ctx;
-  CheckDecodedVideo(e_.Finput_files[static_cast<size_t>(AIst.file_index)]->ctx.get(), AIst, codec);
+  const AVFormatContext* input = e_.Finput_files[static_cast<size_t>(AIst.file_index)]->ctx.get();
+  CheckDecodedVideo(input, AIst, codec);
   if (codec.pix_fmt == AV_PIX_FMT_NONE) codec.pix_fmt = icodec.pix_fmt;
   ChoosePixelFormat(&e_, codec, AOst.enc);
   if (codec.pix_fmt == AV_PIX_FMT_NONE)
     throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+  SetVideoTurn(AOst, AIst, StreamName(input, AIst, "video"));
+  // Without a size of its own the output shows the input as it is displayed.
   if (!codec.width || !codec.height) {
     codec.width = icodec.width;
     codec.height = icodec.height;
+    TurnedSize(AOst.display_turn, codec.width, codec.height);
   }
   AOst.video_resample = codec.width != icodec.width || codec.height != icodec.height || codec.pix_fmt != icodec.pix_fmt;
   if (AOst.video_resample) codec.bits_per_raw_sample = e_.Fframe_bits_per_raw_sample;
@@ -158,13 +163,29 @@ void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AI
   AIst.decoding_needed = 1;
   SetVideoFrameRate(AOst, AIst);
   e_.FLastErrMsg.clear();
-  if (e_.FEnableFilter) e_.OpenVideoFilters(AIst, AOst);
+  if (e_.FiltersVideo(AOst)) e_.OpenVideoFilters(AIst, AOst);
   // Forced key-frame times were parsed before the encoder had its time base.
   if (AOst.forced_kf_time_base.num && av_cmp_q(AOst.forced_kf_time_base, codec.time_base) != 0) {
     for (int64_t& pts : AOst.forced_kf_pts) {
       pts = media::ff::avutil.av_rescale_q(pts, AOst.forced_kf_time_base, codec.time_base);
     }
     AOst.forced_kf_time_base = codec.time_base;
+  }
+}
+
+void TTranscodeSetup::SetVideoTurn(TAVOutputStream& AOst, const TAVInputStream& AIst, const std::string& AName) {
+  AOst.display_turn = {};
+  if (!AOst.autorotate) return;
+  const media::TDisplayTurn turn = media::StreamDisplayTurn(*AIst.st);
+  if (!turn.QuarterTurns()) {
+    e_.Log(media::llWarning, "%s is shown turned by %d degrees; only quarter turns are undone, it is encoded as stored",
+           AName, turn.Degrees);
+    return;
+  }
+  AOst.display_turn = turn;
+  if (turn.Shown()) {
+    e_.Log(media::llVerbose, "%s is turned upright (%d degrees clockwise%s)", AName, turn.Degrees,
+           turn.Mirror ? ", mirrored" : "");
   }
 }
 

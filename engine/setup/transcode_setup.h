@@ -76,6 +76,10 @@ class TTranscodeSetup {
   void SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AIst);
   void SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AIst);
   void SetVideoFrameRate(TAVOutputStream& AOst, TAVInputStream& AIst);
+  // The turn AOst undoes: its input's display turn when the stream puts
+  // pictures upright and the turn is a quarter-turn multiple, else none.
+  // AName names the input stream in the log.
+  void SetVideoTurn(TAVOutputStream& AOst, const TAVInputStream& AIst, const std::string& AName);
   void OpenTwoPassFile(TAVOutputStream& AOst, int AIndex);
 
   // open_codecs.cpp

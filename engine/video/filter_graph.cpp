@@ -1,5 +1,6 @@
-// The filter graph of an encoded video stream (filter mode, option vf):
-// decoded pictures go into a buffer source, through a scaler to the
+// The filter graph of an encoded video stream (filter mode, option vf, or
+// pictures turned upright, option autorotate): decoded pictures go into a
+// buffer source, through the filters that turn them upright, a scaler to the
 // encoder's size (when it differs) and the user's filter text, and come out
 // of a sink in the encoder's pixel format. A text that names the system's
 // own filters becomes a chain of graphs joined by those filters
@@ -17,6 +18,7 @@
 #include "engine/video/filter_chain_plan.h"
 #include "engine/video/graph_parts.h"
 #include "engine/video/native_stages.h"
+#include "engine/video/upright_filters.h"
 #include "media/error_text.h"
 #include "media/native_filters.h"
 #include "platform/format.h"
@@ -69,9 +71,14 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
   if (result < 0) return result;
 
   AVFilterContext* last = AOst.input_video_filter;
+  result = AppendUprightFilters(graph, AOst.display_turn, last);
+  if (result < 0) return result;
   int width = AOst.filter_scale_width;
   int height = AOst.filter_scale_height;
-  if (width == 0 && (ASource.width != AOst.filter_base_width || ASource.height != AOst.filter_base_height)) {
+  int turnedWidth = ASource.width;
+  int turnedHeight = ASource.height;
+  TurnedSize(AOst.display_turn, turnedWidth, turnedHeight);
+  if (width == 0 && (turnedWidth != AOst.filter_base_width || turnedHeight != AOst.filter_base_height)) {
     width = AOst.filter_base_width;  // the filter text gets the size it was written for
     height = AOst.filter_base_height;
   }
@@ -110,7 +117,8 @@ int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& 
   AOst.avfilter.clear();
   AOst.filter_base_width = icodec.width;
   AOst.filter_base_height = icodec.height;
-  const bool scaled = codec.width != icodec.width || codec.height != icodec.height;
+  TurnedSize(AOst.display_turn, AOst.filter_base_width, AOst.filter_base_height);
+  const bool scaled = codec.width != AOst.filter_base_width || codec.height != AOst.filter_base_height;
   AOst.filter_scale_width = scaled ? codec.width : 0;
   AOst.filter_scale_height = scaled ? codec.height : 0;
   // The decoder's geometry stands for the pictures to come.

@@ -91,7 +91,7 @@ int TCustomFFmpeg::OutputVideoFrame(AVFormatContext* AContext, TAVOutputStream& 
 double TCustomFFmpeg::PictureDuration(const TAVOutputStream& AOst, const TAVInputStream& AIst,
                                       const AVCodecContext& AEnc) const {
   double seconds = 0;
-  if (FEnableFilter && AOst.output_video_filter) {
+  if (FiltersVideo(AOst) && AOst.output_video_filter) {
     const AVRational rate = avfilter.av_buffersink_get_frame_rate(AOst.output_video_filter);
     if (rate.num > 0 && rate.den > 0) seconds = av_q2d(av_inv_q(rate));
   } else if (AIst.pts != AV_NOPTS_VALUE && AIst.next_pts != AV_NOPTS_VALUE && AIst.next_pts > AIst.pts) {
@@ -140,9 +140,10 @@ bool TCustomFFmpeg::NoteGeometryChange(TAVOutputStream& AOst, const TAVInputStre
 AVFrame& TCustomFFmpeg::ScaleVideoPicture(TAVOutputStream& AOst, const TAVInputStream& AIst, AVCodecContext& AEnc,
                                           AVFrame& APicture) {
   const AVCodecContext& dec = *AIst.dec_ctx;
-  const bool changed = !FEnableFilter && NoteGeometryChange(AOst, AIst);
+  const bool filtered = FiltersVideo(AOst);
+  const bool changed = !filtered && NoteGeometryChange(AOst, AIst);
   AOst.video_resample = SameGeometry(dec, AEnc) ? 0 : 1;
-  if (FEnableFilter || !AOst.video_resample) return APicture;
+  if (filtered || !AOst.video_resample) return APicture;
 
   if (!AOst.img_resample_ctx || changed) {
     if (!AOst.resample_frame || !AOst.resample_frame->buf[0]) {

@@ -131,7 +131,11 @@ TEST_F(OptionTableTest, FlagsAreOffOnlyForZeroAndReachOnlyTheirOwnField) {
       {"vn", &O::Fvideo_disable},      {"sameq", &O::Fsame_quality},   {"deinterlace", &O::Fdo_deinterlace},
       {"psnr", &O::Fdo_psnr},          {"qphist", &O::Fqp_hist},       {"force_fps", &O::Fforce_fps},
       {"an", &O::Faudio_disable},      {"sn", &O::Fsubtitle_disable},  {"isync", &O::Finput_sync},
+      {"autorotate", &O::Fautorotate},
   };
+  // Every flag is off by default but autorotate.
+  for (const auto& flag : kFlags) EXPECT_EQ(Opts().*flag.field, flag.field == &O::Fautorotate) << flag.name;
+  for (const auto& flag : kFlags) engine_->SetExtOption(flag.name, "0");
   for (const auto& flag : kFlags) {
     // An empty value switches the flag on, "0" off again, anything else on.
     for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
