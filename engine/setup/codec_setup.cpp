@@ -30,6 +30,17 @@ AVRational CodecTimeBase(const TAVInputStream& AIst) {
   return AVRational{0, 1};
 }
 
+// A copied picture is stored as it came in: it keeps the display matrix that
+// shows it upright. Raises FFmpegException when there is no memory for it.
+void CopyDisplayMatrix(const AVStream& AInput, AVStream& AOutput) {
+  size_t size = 0;
+  const uint8_t* matrix = media::ff::avformat.av_stream_get_side_data(&AInput, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix) return;
+  uint8_t* copy = media::ff::avformat.av_stream_new_side_data(&AOutput, AV_PKT_DATA_DISPLAYMATRIX, size);
+  if (!copy) throw FFmpegException("av_stream_new_side_data fail");
+  std::memcpy(copy, matrix, size);
+}
+
 // The codec tag a copied stream takes from its input, unless it has one of
 // its own: when the output format has no tag table, the table gives the
 // input's tag to the same codec, or the table has no tag for the codec.
@@ -157,6 +168,7 @@ void TTranscodeSetup::CopyVideoParameters(TAVOutputStream& AOst, TAVInputStream&
     codec.sample_aspect_ratio = sar;
     AOst.st->sample_aspect_ratio = sar;
   }
+  CopyDisplayMatrix(*AIst.st, *AOst.st);
 }
 
 void TTranscodeSetup::CopyAudioParameters(TAVOutputStream& AOst, TAVInputStream& AIst) {

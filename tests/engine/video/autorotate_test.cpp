@@ -2,7 +2,7 @@
 // video as a landscape stream with a rotation tag) come out upright: turned
 // and mirrored as the ffmpeg program shows them, at the turned size when no
 // size is asked, and without the tag. The option autorotate=0 keeps them as
-// stored.
+// stored; a stream copy keeps the tag.
 
 #include <gtest/gtest.h>
 
@@ -182,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TOptionCase{"off_with_a_size", {{"autorotate", "0"}, {"s", "160x90"}}, 160, 90, true,
                                   "scale=160:90"}),
     [](const ::testing::TestParamInfo<TOptionCase>& AInfo) { return std::string(AInfo.param.name); });
+
+TEST_F(AutorotateTest, StreamCopyKeepsTheTag) {
+  const std::string output = File("copy.mp4");
+  Convert({In(RotateTagged(90)), Opt("vcodec", "copy"), Out(output)});
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(ProbedRotation(output), ProbedRotation(RotateTagged(90)));
+  EXPECT_NE(ProbedRotation(output), "");
+}
 
 TEST_F(AutorotateTest, OptionIsTakenByTheNextVideoStreamOnly) {
   // Two outputs of one task: the option set before the first does not carry
