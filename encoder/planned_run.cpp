@@ -102,9 +102,9 @@ void TPlannedRun::Begin(size_t AFile) {
 }
 
 void TPlannedRun::Progress(const TProgressInfo& AInfo) {
-  if (!FRunning || AInfo.TaskIndex < 0 || static_cast<size_t>(AInfo.TaskIndex) >= FTaskFiles.size()) return;
-  FReported = true;
   const size_t file = FileOfTask(AInfo.TaskIndex);
+  if (!FRunning || file >= FOutcomes.size()) return;
+  FReported = true;
   if (AInfo.TotalDuration > 0) {
     FOutcomes[file].Time.Report(static_cast<double>(AInfo.CurrentDuration) / static_cast<double>(AInfo.TotalDuration));
   }
@@ -118,10 +118,10 @@ void TPlannedRun::Terminated(const TTerminateInfo& AInfo) {
     if (OnRunEnded) OnRunEnded();
     return;
   }
-  if (static_cast<size_t>(AInfo.TaskIndex) >= FTaskFiles.size()) return;
+  const size_t file = FileOfTask(AInfo.TaskIndex);
+  if (file >= FOutcomes.size()) return;
   // The component starts the next waiting task as one ends, unless stopped.
   if (!FStopping && FNextTask < FTaskFiles.size()) Begin(FTaskFiles[FNextTask++]);
-  const size_t file = FileOfTask(AInfo.TaskIndex);
   Settle(file, AInfo);
   if (OnFileEnded) OnFileEnded(file);
 }

@@ -91,6 +91,16 @@ double SsimAgainstFfmpeg(const std::string& AOurs, const std::string& AReference
 
 class AutorotateTest : public RunTest {
  protected:
+  // AOutput's video stream is AWidth x AHeight and carries no display matrix.
+  void ExpectUntaggedVideoOfSize(const std::string& AOutput, int AWidth, int AHeight) {
+    const std::map<int, TStreamProbe> streams = ProbeStreams(AOutput);
+    const TStreamProbe* video = StreamOfKind(streams, "video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, AWidth);
+    EXPECT_EQ(video->height, AHeight);
+    EXPECT_EQ(ProbedRotation(AOutput), "") << "the output carries no display matrix";
+  }
+
   // AInput converted to H.264 in MP4 with AOptions set before the output.
   std::string Converted(const std::string& AInput, const std::vector<std::pair<std::string, std::string>>& AOptions) {
     const std::string output = File("upright.mp4");
@@ -125,12 +135,8 @@ TEST_P(AutorotateTagTest, OutputIsUprightAtTheTurnedSizeWithoutTag) {
 
   const std::string output = Converted(input, {});
   ASSERT_FALSE(HasFatalFailure());
-  const std::map<int, TStreamProbe> streams = ProbeStreams(output);
-  const TStreamProbe* video = StreamOfKind(streams, "video");
-  ASSERT_NE(video, nullptr);
-  EXPECT_EQ(video->width, c.width);
-  EXPECT_EQ(video->height, c.height);
-  EXPECT_EQ(ProbedRotation(output), "") << "the output carries no display matrix";
+  ExpectUntaggedVideoOfSize(output, c.width, c.height);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GE(SsimAgainstFfmpeg(output, input, ""), kUprightSsim);
 }
 
@@ -162,12 +168,8 @@ TEST_P(AutorotateOptionTest, TurnComesBeforeScalingAndTheFilterText) {
   const std::string input = RotateTagged(90);
   const std::string output = Converted(input, c.options);
   ASSERT_FALSE(HasFatalFailure());
-  const std::map<int, TStreamProbe> streams = ProbeStreams(output);
-  const TStreamProbe* video = StreamOfKind(streams, "video");
-  ASSERT_NE(video, nullptr);
-  EXPECT_EQ(video->width, c.width);
-  EXPECT_EQ(video->height, c.height);
-  EXPECT_EQ(ProbedRotation(output), "");
+  ExpectUntaggedVideoOfSize(output, c.width, c.height);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GE(SsimAgainstFfmpeg(output, c.plainReference ? PlainClip() : input, c.referenceFilter), kUprightSsim);
 }
 
