@@ -82,9 +82,13 @@ void TfrmMain::ActionStart() {
   const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
   TfrmCommon::CreateFolder(folder);
   app::ClearRowOutcomes(*ListViewFiles);
+  const std::vector<encoder::TPlannedFile>& files = plan.Files();
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) {
     app::SetRowProgress(*ListViewFiles, row, 0);
     app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
+    const auto file = static_cast<size_t>(row);
+    const std::string& note = file < files.size() ? files[file].Records.Picture : std::string();
+    app::SetRowPictureNote(*ListViewFiles, row, QString::fromStdString(note));
   }
   ConversionRun.StartTime = encoder::SteadySeconds();
   ConversionRun.State = TState::Converting;

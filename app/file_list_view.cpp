@@ -12,6 +12,7 @@ namespace app {
 namespace {
 
 constexpr int kOutcomeRole = Qt::UserRole + 2;
+constexpr int kPictureNoteRole = Qt::UserRole + 4;
 
 QTableWidgetItem& ItemAt(QTableWidget& AList, int ARow, int AColumn) {
   QTableWidgetItem* item = AList.item(ARow, AColumn);
@@ -96,7 +97,19 @@ void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QS
   file.setData(kOutcomeRole, static_cast<int>(AOutcome));
   file.setIcon(OutcomeIcon(AOutcome));
   file.setToolTip(AReason);
-  ItemAt(AList, ARow, kProgressColumn).setToolTip(AReason);
+  QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
+  const QString note = progress.data(kPictureNoteRole).toString();
+  progress.setToolTip(AReason.isEmpty() ? note : note.isEmpty() ? AReason : AReason + QStringLiteral("\n") + note);
+}
+
+void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote) {
+  ItemAt(AList, ARow, kProgressColumn).setData(kPictureNoteRole, ANote);
+  SetRowOutcome(AList, ARow, RowOutcome(AList, ARow), RowOutcomeReason(AList, ARow));
+}
+
+QString RowPictureNote(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kProgressColumn);
+  return item ? item->data(kPictureNoteRole).toString() : QString();
 }
 
 TRowOutcome RowOutcome(const QTableWidget& AList, int ARow) {

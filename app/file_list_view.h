@@ -34,8 +34,13 @@ QString RowProgressText(const QTableWidget& AList, int ARow);
 void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText);
 
 // The mark: an icon before the file name, and the reason (a failure's text)
-// as tool tip of the row's file and progress cells.
+// as tool tip of the row's file and progress cells (the progress cell's
+// followed by the row's picture note).
 void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason = QString());
+// What the run decided for the row's picture (size, rate, colours), shown
+// in the tool tip of its progress cell.
+void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote);
+QString RowPictureNote(const QTableWidget& AList, int ARow);
 TRowOutcome RowOutcome(const QTableWidget& AList, int ARow);
 QString RowOutcomeReason(const QTableWidget& AList, int ARow);
 // Clears every row's mark and bar text.

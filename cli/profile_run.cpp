@@ -147,6 +147,7 @@ int PrintPlan(const encoder::TRunPlan& APlan) {
       case TPlannedAction::Convert:
         if (file.OutputExists) std::printf("replace: %s\n", file.Output.c_str());
         std::printf("task: %s\n%s", input, encoder::RecordsText(file.Records.Input, file.Records.Output).c_str());
+        if (!file.Records.Picture.empty()) std::printf("picture: %s\n", file.Records.Picture.c_str());
         break;
       case TPlannedAction::Skip:
         std::printf("skipped: %s: %s\n", input, file.Reason.c_str());

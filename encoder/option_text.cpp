@@ -59,6 +59,14 @@ std::vector<TOptionLine> ParseOptionText(std::string_view AText) {
   return lines;
 }
 
+std::optional<std::string> LastOptionValue(std::string_view AText, std::string_view AName) {
+  std::optional<std::string> value;
+  for (const auto& [name, text] : ParseOptionText(AText)) {
+    if (platform::LowerCase(name) == AName) value = platform::Trim(text);
+  }
+  return value;
+}
+
 TInputOptions InputOptionsFromText(std::string_view AText) {
   TInputOptions options;
   for (const TOptionLine& line : ParseOptionText(AText)) {

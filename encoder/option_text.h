@@ -3,6 +3,7 @@
 // Option text: name=value lines, with "<CRLF>" standing for a line break so
 // that a whole text fits on one line of a configuration file.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,10 @@ using TOptionLine = std::pair<std::string, std::string>;  // name, value
 // Each line splits at its first "=" (a line without one is a name with an
 // empty value); names and values keep their blanks.
 std::vector<TOptionLine> ParseOptionText(std::string_view AText);
+
+// The value of the last line of AText named AName (any letter case),
+// trimmed; nullopt when no line has that name.
+std::optional<std::string> LastOptionValue(std::string_view AText, std::string_view AName);
 
 // The record of the text forms of the input calls: "TimeStart" (any letter
 // case) sets TimeStart (no time when it is not a number), every other line

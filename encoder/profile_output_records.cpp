@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "encoder/picture_plan.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/str_convert.h"
@@ -83,14 +84,20 @@ TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APat
                                  const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads) {
   TFileTaskRecords records;
   InitInputOptions(records.Input);
+  records.Output = AProfileOptions;
   if (AProbe.LoadFile(APath)) {
     records.Input.FileName = AProbe.FileName();
     records.Input.ForceFormat = AProbe.ForceFormat();
+    for (int index = 0; index < AProbe.StreamCount(); ++index) {
+      if (!AProbe.IsVideoStream(index)) continue;
+      const TPicturePlan plan = PlanPicture(AProbe.GetVideoStreamInfo(index), AProfileOptions);
+      ApplyPicturePlan(plan, records.Output);
+      records.Picture = plan.Note;
+      break;
+    }
   }
   AProbe.CloseFile();
   records.Input.ExtOptions = ThreadsOptionText(AThreads);
-  records.Output = AProfileOptions;
-  records.Output.FrameSize = SourceFrameSize(AProbe, APath, AProfileOptions.FrameSize);
   records.Output.FileName = OutputFileName(AFolder, APath, AProfileOptions.FileExt);
   return records;
 }

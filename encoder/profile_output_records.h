@@ -85,14 +85,16 @@ std::string OutputFileName(const std::string& AFolder, const std::string& AInput
 // The two records of one input file's task.
 struct TFileTaskRecords {
   TInputOptions Input;    // the probe's file name and forced format, "threads=N"
-  TOutputOptions Output;  // AProfileOptions with the source size and the output name
+  TOutputOptions Output;  // AProfileOptions with the picture's plan and the output name
+  std::string Picture;    // what the plan decided for the picture, for people; empty without one
 };
 
 // The records of the task that converts APath into AFolder: the input record
 // takes what AProbe finds (file name and forced format; nothing when it cannot
 // open the file) and the thread count; the output record is AProfileOptions
-// with SourceFrameSize and FileName set to OutputFileName. Closes the probe's
-// file.
+// with the plan of the input's first video picture (picture_plan.h: the
+// profile's size as a box, its rate as a ceiling, its colours) and FileName
+// set to OutputFileName. Closes the probe's file.
 TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
                                  const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads);
 

@@ -16,6 +16,7 @@ std::string RecordsText(const TInputOptions& AInput, const TOutputOptions& AOutp
   line("output.VideoBitrate", std::to_string(AOutput.VideoBitrate));
   line("output.FrameRate", AOutput.FrameRate);
   line("output.FrameSize", AOutput.FrameSize);
+  line("output.VideoFilters", AOutput.VideoFilters);
   line("output.AudioCodec", AOutput.AudioCodec);
   line("output.AudioBitrate", std::to_string(AOutput.AudioBitrate));
   line("output.AudioSampleRate", std::to_string(AOutput.AudioSampleRate));

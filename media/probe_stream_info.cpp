@@ -146,6 +146,14 @@ TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex) {
   const AVRational average = stream->avg_frame_rate;
   info.FrameRate = average.num != 0 && average.den != 0 ? average : stream->r_frame_rate;
   info.Rotation = media::StreamDisplayTurn(*stream).Degrees;
+  info.SampleAspect = codec.sample_aspect_ratio;
+  if (const AVPixFmtDescriptor* format = media::ff::avutil.av_pix_fmt_desc_get(info.PixFmt)) {
+    info.BitsPerComponent = format->comp[0].depth;
+  }
+  info.ColorPrimaries = codec.color_primaries;
+  info.ColorTransfer = codec.color_trc;
+  info.ColorSpace = codec.color_space;
+  info.ColorRange = codec.color_range;
   return info;
 }
 

@@ -56,6 +56,12 @@ struct TVideoStreamInfo : TStreamInfoCommon, TStreamTimes {
   // Clockwise degrees in [0, 360) by which the picture is turned for display
   // (its display matrix); 0 when it is shown as stored.
   int32_t Rotation = 0;
+  AVRational SampleAspect{0, 1};  // shape of a stored pixel; 0/1 when unknown
+  int32_t BitsPerComponent = -1;  // of the pixel format; -1 when unknown
+  AVColorPrimaries ColorPrimaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic ColorTransfer = AVCOL_TRC_UNSPECIFIED;
+  AVColorSpace ColorSpace = AVCOL_SPC_UNSPECIFIED;
+  AVColorRange ColorRange = AVCOL_RANGE_UNSPECIFIED;
 };
 
 struct TSubtitleStreamInfo : TStreamInfoCommon {};

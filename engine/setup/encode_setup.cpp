@@ -162,6 +162,7 @@ void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AI
   AOst.encoding_needed = 1;
   AIst.decoding_needed = 1;
   SetVideoFrameRate(AOst, AIst);
+  CarryColourTags(codec, icodec);
   e_.FLastErrMsg.clear();
   if (e_.FiltersVideo(AOst)) e_.OpenVideoFilters(AIst, AOst);
   // Forced key-frame times were parsed before the encoder had its time base.
@@ -171,6 +172,22 @@ void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AI
     }
     AOst.forced_kf_time_base = codec.time_base;
   }
+}
+
+// Colours the options leave open are those of the input: scaling and
+// pixel format changes keep primaries, transfer and matrix. The range stays
+// too, except where a full-range ("J") input format becomes a limited-range
+// one.
+void TTranscodeSetup::CarryColourTags(AVCodecContext& ACodec, const AVCodecContext& AInput) {
+  if (ACodec.color_primaries == AVCOL_PRI_UNSPECIFIED) ACodec.color_primaries = AInput.color_primaries;
+  if (ACodec.color_trc == AVCOL_TRC_UNSPECIFIED) ACodec.color_trc = AInput.color_trc;
+  if (ACodec.colorspace == AVCOL_SPC_UNSPECIFIED) ACodec.colorspace = AInput.colorspace;
+  if (ACodec.color_range != AVCOL_RANGE_UNSPECIFIED) return;
+  const bool fullRangeFormat = AInput.pix_fmt == AV_PIX_FMT_YUVJ420P || AInput.pix_fmt == AV_PIX_FMT_YUVJ422P ||
+                               AInput.pix_fmt == AV_PIX_FMT_YUVJ444P || AInput.pix_fmt == AV_PIX_FMT_YUVJ440P ||
+                               AInput.pix_fmt == AV_PIX_FMT_YUVJ411P;
+  const bool keptFormat = ACodec.pix_fmt == AInput.pix_fmt;
+  ACodec.color_range = fullRangeFormat && !keptFormat ? AVCOL_RANGE_MPEG : AInput.color_range;
 }
 
 void TTranscodeSetup::SetVideoTurn(TAVOutputStream& AOst, const TAVInputStream& AIst, const std::string& AName) {

@@ -76,6 +76,7 @@ class TTranscodeSetup {
   void SetAudioEncoding(TAVOutputStream& AOst, TAVInputStream& AIst);
   void SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AIst);
   void SetVideoFrameRate(TAVOutputStream& AOst, TAVInputStream& AIst);
+  static void CarryColourTags(AVCodecContext& ACodec, const AVCodecContext& AInput);
   // The turn AOst undoes: its input's display turn when the stream puts
   // pictures upright and the turn is a quarter-turn multiple, else none.
   // AName names the input stream in the log.

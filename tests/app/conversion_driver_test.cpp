@@ -271,7 +271,24 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
                                                (appDir_ / "profile/a-test-mp4.pf").string() + "' -o '" +
                                                out_.string() + "' --dry-run" + files);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(cli, window);
+  // The dry run adds what it decided for each picture, which the window
+  // shows in the tool tip of the row's progress cell.
+  std::string records;
+  std::string notes;
+  for (size_t at = 0; at < cli.size();) {
+    const size_t end = std::min(cli.find('\n', at), cli.size() - 1) + 1;
+    const std::string line = cli.substr(at, end - at);
+    (line.starts_with("picture: ") ? notes : records) += line;
+    at = end;
+  }
+  EXPECT_EQ(records, window);
+  std::string windowNotes;
+  for (int row = 0; row < 3; ++row) {
+    windowNotes += "picture: " + app::RowPictureNote(*main.ListViewFiles, row).toStdString() + "\n";
+    EXPECT_NE(main.ListViewFiles->item(row, app::kProgressColumn)->toolTip().toStdString().find("→"), std::string::npos);
+  }
+  EXPECT_EQ(notes, windowNotes);
+  EXPECT_NE(notes.find("picture: 321x241 → 321x241, own size, 25 fps\n"), std::string::npos) << notes;
   EXPECT_NE(window.find("output.ExtOptions=strict=experimental<CRLF>threads="), std::string::npos) << window;
   EXPECT_NE(window.find("output.FrameSize=321x241\n"), std::string::npos) << window;
   EXPECT_NE(window.find("output.FileName=" + (out_ / "clip (2).mp4").string() + "\n"), std::string::npos) << window;

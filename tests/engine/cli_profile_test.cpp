@@ -88,14 +88,15 @@ TEST_F(CliProfileTest, ASetValueOfTheWrongFormGivesTheDialogsMessage) {
 }
 
 // --set writes the values as the advanced dialog does (a channel count other
-// than 1 or 2 becomes 1); the records show them.
+// than 1 or 2 becomes 1); the records show them. A size is a box the 320x240
+// input fits in with its shape kept.
 TEST_F(CliProfileTest, SetValuesReachTheTaskRecords) {
   const TCommandResult run = Run("-p 01-avi-player.pf -o " + Out("out") +
-                                 " --dry-run --set size=640x480 --set vbitrate=800k --set channels=6 " +
+                                 " --dry-run --set size=160x160 --set vbitrate=800k --set channels=6 " +
                                  In("clip.mp4"));
   ASSERT_EQ(run.status, 0) << errors_;
-  for (const char* line : {"output.FrameSize=640x480\n", "output.VideoBitrate=800000\n", "output.AudioChannels=1\n",
-                           "output.VideoCodec=mpeg4\n"}) {
+  for (const char* line : {"output.FrameSize=160x120\n", "output.VideoBitrate=800000\n", "output.AudioChannels=1\n",
+                           "output.VideoCodec=mpeg4\n", "picture: 320x240 → 160x120, fitted to 160 wide, 25 fps\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
   EXPECT_FALSE(fs::exists(folder_.File("out/clip.avi")));

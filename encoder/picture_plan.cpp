@@ -1,0 +1,120 @@
+#include "encoder/picture_plan.h"
+
+#include <optional>
+
+#include "encoder/colour_path.h"
+#include "encoder/frame_rate_cap.h"
+#include "encoder/option_text.h"
+#include "encoder/picture_box.h"
+#include "encoder/profile_output_records.h"
+#include "platform/format.h"
+
+namespace encoder {
+
+namespace {
+
+bool TurnsUpright(const TOutputOptions& AOutput) {
+  return LastOptionValue(AOutput.ExtOptions, "autorotate").value_or("1") != "0";
+}
+
+// The filter text of the profile itself (record field, else its option text).
+std::string ProfileFilters(const TOutputOptions& AOutput) {
+  if (!AOutput.VideoFilters.empty()) return AOutput.VideoFilters;
+  if (auto filters = LastOptionValue(AOutput.ExtOptions, "vf")) return *filters;
+  return LastOptionValue(AOutput.ExtOptions, "vfilters").value_or("");
+}
+
+void AddFilter(std::string& AText, const std::string& AFilter) {
+  if (AFilter.empty()) return;
+  if (!AText.empty()) AText += ",";
+  AText += AFilter;
+}
+
+std::string SourceNote(const TVideoStreamInfo& AInfo, TFrameSize ADisplayed, bool ATurned) {
+  std::string note = FrameSizeText(ADisplayed);
+  if (ADisplayed.Height > ADisplayed.Width) note += " portrait";
+  const AVRational shape = AInfo.SampleAspect;
+  if (shape.num > 0 && shape.den > 0 && shape.num != shape.den) {
+    note += platform::Format(" (stored %dx%d)", AInfo.Width, AInfo.Height);
+  }
+  if (ATurned && AInfo.Rotation != 0) note += platform::Format(" (turned %d°)", AInfo.Rotation);
+  return note;
+}
+
+std::string PlaceNote(const TPicturePlace& APlace) {
+  std::string note = " → " + FrameSizeText(APlace.Picture);
+  if (APlace.Scaled && APlace.ByHeight) note += platform::Format(", fitted to %d high", APlace.Picture.Height);
+  if (APlace.Scaled && !APlace.ByHeight) note += platform::Format(", fitted to %d wide", APlace.Picture.Width);
+  if (APlace.Padded()) note += ", on black at " + FrameSizeText(APlace.Frame);
+  return note;
+}
+
+std::string RateNote(AVRational AInput, const std::string& ARate) {
+  const bool known = AInput.num > 0 && AInput.den > 0;
+  const std::optional<AVRational> rate =
+      ARate.empty() ? (known ? std::optional<AVRational>(AInput) : std::nullopt) : ParseFrameRate(ARate);
+  if (!rate) return {};
+  std::string note = ", " + FrameRateForPeople(*rate) + " fps";
+  if (known && FrameRateText(AInput) != FrameRateText(*rate)) note += " (from " + FrameRateForPeople(AInput) + ")";
+  return note;
+}
+
+// The frame rate: a target's or H.263's fixed one, else the profile's as a ceiling.
+std::string PlannedRate(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput, bool AFixedFrame) {
+  const std::string target = TargetFrameRate(AOutput, AInfo.FrameRate);
+  if (!target.empty()) return target;
+  if (AFixedFrame || AOutput.FrameRate.empty()) return AOutput.FrameRate;
+  return CappedFrameRate(AInfo.FrameRate, AOutput.FrameRate);
+}
+
+}  // namespace
+
+TPicturePlan PlanPicture(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput) {
+  TPicturePlan plan;
+  const bool turned = TurnsUpright(AOutput);
+  const TFrameSize displayed = DisplayedSize(AInfo, turned);
+  if (displayed.Width <= 0) return plan;
+  plan.Decided = true;
+  plan.Note = SourceNote(AInfo, displayed, turned);
+  const bool target = !TargetFrameRate(AOutput, AInfo.FrameRate).empty();
+  const bool ownSize = AOutput.FrameSize.empty() || IsSourceFrameSize(AOutput.FrameSize);
+  const std::optional<TFrameSize> box = ownSize ? displayed : ParseFrameSize(AOutput.FrameSize);
+  const std::optional<TExactFrame> exact = box ? ExactFrameOf(AOutput, *box, AInfo.FrameRate) : std::nullopt;
+  if (ownSize && !exact) {
+    // The input's own size, pixel shape and all.
+    TFrameSize stored{AInfo.Width, AInfo.Height};
+    if (turned && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(stored.Width, stored.Height);
+    plan.FrameSize = AOutput.FrameSize.empty() ? std::string() : FrameSizeText(stored);
+    plan.Note += " → " + FrameSizeText(stored) + ", own size";
+  } else if (box) {
+    const TPicturePlace place = PlacePicture(displayed, *box, exact);
+    plan.FrameSize = FrameSizeText(place.Picture);
+    if (place.Padded()) {
+      AddFilter(plan.Filters, platform::Format("pad=%d:%d:%d:%d:black", place.Frame.Width, place.Frame.Height,
+                                               place.Left, place.Top));
+    }
+    // A disc target's aspect option gives its pixels their shape.
+    if (!target) AddFilter(plan.Filters, "setsar=1");
+    plan.Note += PlaceNote(place);
+  } else {
+    plan.FrameSize = AOutput.FrameSize;  // no size text: the engine names the fault
+  }
+  const TColourPath colour = ChooseColourPath(AInfo, AOutput);
+  if (!colour.Filters.empty()) plan.Filters = colour.Filters + (plan.Filters.empty() ? "" : ",") + plan.Filters;
+  AddFilter(plan.Filters, ProfileFilters(AOutput));
+  plan.Options = colour.Options;
+  plan.FrameRate = PlannedRate(AInfo, AOutput, exact.has_value());
+  plan.Note += RateNote(AInfo.FrameRate, plan.FrameRate);
+  if (!colour.Note.empty()) plan.Note += ", " + colour.Note;
+  return plan;
+}
+
+void ApplyPicturePlan(const TPicturePlan& APlan, TOutputOptions& AOutput) {
+  if (!APlan.Decided) return;
+  AOutput.FrameSize = APlan.FrameSize;
+  AOutput.FrameRate = APlan.FrameRate;
+  AOutput.VideoFilters = APlan.Filters;
+  AOutput.ExtOptions = AppendOptionLine(AOutput.ExtOptions, APlan.Options);
+}
+
+}  // namespace encoder
