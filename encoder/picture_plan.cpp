@@ -30,6 +30,13 @@ void AddFilter(std::string& AText, const std::string& AFilter) {
   AText += AFilter;
 }
 
+// The shape of the output's pixels: square, or those of a fixed frame shown
+// at its display aspect.
+std::string PixelShapeText(const std::optional<TExactFrame>& AExact, TFrameSize AFrame) {
+  if (!AExact || AExact->DisplayAspect <= 0) return "1";
+  return platform::Format("%.6f", AExact->DisplayAspect * AFrame.Height / AFrame.Width);
+}
+
 std::string SourceNote(const TVideoStreamInfo& AInfo, TFrameSize ADisplayed, bool ATurned) {
   std::string note = FrameSizeText(ADisplayed);
   if (ADisplayed.Height > ADisplayed.Width) note += " portrait";
@@ -67,6 +74,38 @@ std::string PlannedRate(const TVideoStreamInfo& AInfo, const TOutputOptions& AOu
   return CappedFrameRate(AInfo.FrameRate, AOutput.FrameRate);
 }
 
+// APlan's frame size, the filters that place the picture and its note; the
+// size is chosen before anything is scaled, so that tone mapping
+// (AScaleLater) works on the input's own pictures and scales after. Whether
+// the frame has a fixed size.
+bool PlanSize(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput, TFrameSize ADisplayed, bool ATurned,
+              bool AScaleLater, TPicturePlan& APlan) {
+  const bool ownSize = AOutput.FrameSize.empty() || IsSourceFrameSize(AOutput.FrameSize);
+  const std::optional<TFrameSize> box = ownSize ? ADisplayed : ParseFrameSize(AOutput.FrameSize);
+  const std::optional<TExactFrame> exact = box ? ExactFrameOf(AOutput, *box, AInfo.FrameRate) : std::nullopt;
+  TFrameSize stored{AInfo.Width, AInfo.Height};
+  if (ATurned && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(stored.Width, stored.Height);
+  if (!box) {
+    APlan.FrameSize = AOutput.FrameSize;  // no size text: the engine names the fault
+  } else if (ownSize && !exact) {
+    // The input's own size, pixel shape and all.
+    APlan.FrameSize = AOutput.FrameSize.empty() ? std::string() : FrameSizeText(stored);
+    APlan.Note += " → " + FrameSizeText(stored) + ", own size";
+  } else {
+    const TPicturePlace place = PlacePicture(ADisplayed, *box, exact);
+    APlan.FrameSize = FrameSizeText(AScaleLater ? stored : place.Picture);
+    if (AScaleLater) AddFilter(APlan.Filters, "scale=" + std::to_string(place.Picture.Width) + ":" +
+                                                  std::to_string(place.Picture.Height));
+    if (place.Padded()) {
+      AddFilter(APlan.Filters, platform::Format("pad=%d:%d:%d:%d:black", place.Frame.Width, place.Frame.Height,
+                                                place.Left, place.Top));
+    }
+    AddFilter(APlan.Filters, "setsar=" + PixelShapeText(exact, place.Frame));
+    APlan.Note += PlaceNote(place);
+  }
+  return exact.has_value();
+}
+
 }  // namespace
 
 TPicturePlan PlanPicture(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput) {
@@ -76,34 +115,12 @@ TPicturePlan PlanPicture(const TVideoStreamInfo& AInfo, const TOutputOptions& AO
   if (displayed.Width <= 0) return plan;
   plan.Decided = true;
   plan.Note = SourceNote(AInfo, displayed, turned);
-  const bool target = !TargetFrameRate(AOutput, AInfo.FrameRate).empty();
-  const bool ownSize = AOutput.FrameSize.empty() || IsSourceFrameSize(AOutput.FrameSize);
-  const std::optional<TFrameSize> box = ownSize ? displayed : ParseFrameSize(AOutput.FrameSize);
-  const std::optional<TExactFrame> exact = box ? ExactFrameOf(AOutput, *box, AInfo.FrameRate) : std::nullopt;
-  if (ownSize && !exact) {
-    // The input's own size, pixel shape and all.
-    TFrameSize stored{AInfo.Width, AInfo.Height};
-    if (turned && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(stored.Width, stored.Height);
-    plan.FrameSize = AOutput.FrameSize.empty() ? std::string() : FrameSizeText(stored);
-    plan.Note += " → " + FrameSizeText(stored) + ", own size";
-  } else if (box) {
-    const TPicturePlace place = PlacePicture(displayed, *box, exact);
-    plan.FrameSize = FrameSizeText(place.Picture);
-    if (place.Padded()) {
-      AddFilter(plan.Filters, platform::Format("pad=%d:%d:%d:%d:black", place.Frame.Width, place.Frame.Height,
-                                               place.Left, place.Top));
-    }
-    // A disc target's aspect option gives its pixels their shape.
-    if (!target) AddFilter(plan.Filters, "setsar=1");
-    plan.Note += PlaceNote(place);
-  } else {
-    plan.FrameSize = AOutput.FrameSize;  // no size text: the engine names the fault
-  }
   const TColourPath colour = ChooseColourPath(AInfo, AOutput);
-  if (!colour.Filters.empty()) plan.Filters = colour.Filters + (plan.Filters.empty() ? "" : ",") + plan.Filters;
+  AddFilter(plan.Filters, colour.Filters);
+  const bool exact = PlanSize(AInfo, AOutput, displayed, turned, colour.ToneMapped, plan);
   AddFilter(plan.Filters, ProfileFilters(AOutput));
   plan.Options = colour.Options;
-  plan.FrameRate = PlannedRate(AInfo, AOutput, exact.has_value());
+  plan.FrameRate = PlannedRate(AInfo, AOutput, exact);
   plan.Note += RateNote(AInfo.FrameRate, plan.FrameRate);
   if (!colour.Note.empty()) plan.Note += ", " + colour.Note;
   return plan;

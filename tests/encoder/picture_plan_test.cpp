@@ -122,15 +122,15 @@ TEST(PicturePlan, FixedSizesPutThePictureOnBlack) {
       {"H.263 slow input keeps the exact rate", Picture(176, 144, {10, 1}), Profile("h263", "176x144", "15"),
        "176x144", "setsar=1", "15"},
       {"PAL DVD target 4:3 input", Picture(640, 480, {25, 1}), Profile("mpeg2video", "720x576", "30", "target=pal-dvd"),
-       "540x576", "pad=720:576:90:0:black", "25"},
+       "540x576", "pad=720:576:90:0:black,setsar=1.422222", "25"},
       {"DVD target from an NTSC rate", Picture(1920, 1080, {30000, 1001}),
-       Profile("mpeg2video", "auto", "", "target=dvd"), "720x480", "", "30000/1001"},
+       Profile("mpeg2video", "auto", "", "target=dvd"), "720x480", "setsar=1.185185", "30000/1001"},
       {"VCD target through the record", Picture(1920, 1080, {25, 1}), [] {
          TOutputOptions output = Profile("mpeg1video", "352x288", "");
          output.TargetType = ttVCD;
          return output;
        }(),
-       "352x216", "pad=352:288:0:36:black", "25"},
+       "352x216", "pad=352:288:0:36:black,setsar=1.090909", "25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,19 +179,24 @@ TEST(PicturePlan, HighDynamicRangeGoingTo8BitsIsToneMapped) {
   pq.ColorTransfer = AVCOL_TRC_SMPTE2084;
   const std::string chain =
       "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
-      "zscale=t=bt709:m=bt709:r=tv,format=yuv420p,setsar=1";
+      "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
   const std::string tags = "color_primaries=bt709<CRLF>color_trc=bt709<CRLF>colorspace=bt709<CRLF>color_range=tv";
   for (const TVideoStreamInfo& input : {hlg, pq}) {
     const TPicturePlan plan = PlanPicture(input, Profile("libx264", "1280x720", "30"));
-    EXPECT_EQ(plan.Filters, chain);
+    // Tone mapping works on the input's own pictures; they are scaled after.
+    EXPECT_EQ(plan.FrameSize, "3840x2160");
+    EXPECT_EQ(plan.Filters, chain + ",scale=1280:720,setsar=1");
     EXPECT_EQ(plan.Options, tags);
+    EXPECT_NE(plan.Note.find("3840x2160 → 1280x720, fitted to 720 high"), std::string::npos) << plan.Note;
     EXPECT_NE(plan.Note.find("tone-mapped to BT.709"), std::string::npos) << plan.Note;
   }
   // A 10-bit output keeps HDR as it is; so does a codec left to its own format.
   EXPECT_EQ(PlanPicture(hlg, Profile("libx265", "1920x1080", "30", "pix_fmt=yuv420p10le")).Filters, "setsar=1");
   EXPECT_EQ(PlanPicture(hlg, Profile("libx265", "1920x1080", "30", "")).Filters, "setsar=1");
   // An 8-bit-only codec gets the tone mapping without a pixel format option.
-  EXPECT_EQ(PlanPicture(pq, Profile("mpeg4", "1920x1080", "30", "")).Filters, chain);
+  EXPECT_EQ(PlanPicture(pq, Profile("mpeg4", "auto", "30", "")).Filters, chain);
+  EXPECT_EQ(PlanPicture(pq, Profile("h263", "176x144", "15", "")).Filters,
+            chain + ",scale=174:98,pad=176:144:0:22:black,setsar=1");
 }
 
 TEST(PicturePlan, UntaggedInputsAreTaggedWithTheColoursPlayersAssume) {
