@@ -56,9 +56,10 @@ for i in 2 3 4; do cp "$work/four1.mpg" "$work/four$i.mpg"; done
 four="$work/four1.mpg $work/four2.mpg $work/four3.mpg $work/four4.mpg"
 
 # The Android profile (data/profile/15-android-phone.pf) in ffmpeg's option
-# names, the encoder threads left to ffmpeg: ffmpeg_android INPUT OUTPUT.
+# names, the encoder threads left to ffmpeg: ffmpeg_android INPUT OUTPUT. Its
+# rate is a ceiling (-fpsmax): the 720p clip keeps its own, as with ours.
 ffmpeg_android() {
-  echo "ffmpeg -v error -nostdin -y -i '$1' -c:v libx264 -b:v 2000k -r 30 -s 1280x720 -c:a aac -b:a 160k" \
+  echo "ffmpeg -v error -nostdin -y -i '$1' -c:v libx264 -b:v 2000k -fpsmax 30 -s 1280x720 -c:a aac -b:a 160k" \
        "-ar 44100 -ac 2 -strict experimental -profile:v main -level 31 -preset veryfast -pix_fmt yuv420p" \
        "-movflags +faststart '$2'"
 }
