@@ -90,6 +90,10 @@ bool PlanSize(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput, TFra
   } else if (ownSize && !exact) {
     // The input's own size, pixel shape and all.
     APlan.FrameSize = AOutput.FrameSize.empty() ? std::string() : FrameSizeText(stored);
+    const AVRational shape = AInfo.SampleAspect;
+    if (shape.num > 0 && shape.den > 0 && shape.num != shape.den) {
+      AddFilter(APlan.Filters, platform::Format("setsar=%d/%d", shape.num, shape.den));
+    }
     APlan.Note += " → " + FrameSizeText(stored) + ", own size";
   } else {
     const TPicturePlace place = PlacePicture(ADisplayed, *box, exact);

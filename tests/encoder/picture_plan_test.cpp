@@ -227,7 +227,7 @@ TEST(PicturePlan, OwnSizeRotationOptionAndTheProfilesFilters) {
   const TVideoStreamInfo anamorphic = Picture(720, 576, {25, 1}, 0, {64, 45});
   const TPicturePlan own = PlanPicture(anamorphic, Profile("mpeg4", "auto", "30"));
   EXPECT_EQ(own.FrameSize, "720x576") << "the input's own size keeps its pixel shape";
-  EXPECT_EQ(own.Filters, "");
+  EXPECT_EQ(own.Filters, "setsar=64/45");
   EXPECT_EQ(PlanPicture(anamorphic, Profile("mpeg4", "", "")).FrameSize, "") << "no size asked, none given";
   EXPECT_EQ(PlanPicture(Picture(640, 480), Profile("mpeg4", "640x480", "30", "vf=hflip")).Filters, "setsar=1,hflip");
   TOutputOptions record = Profile("mpeg4", "640x480", "30");
