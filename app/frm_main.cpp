@@ -291,10 +291,7 @@ void TfrmMain::LoadMediaLibraries() {
     // A successful load also hands the libraries' log to FFLogger.
     if (!FFEncoder.LoadAVLib(libraryFolder)) app::Application::ShowMessage(strLanguage_MsgDontLoadAVLib);
   }
-  if (FFEncoder.AVLibLoaded()) {
-    media::NativeFilters().Register(media::NativeEqFilter());
-    media::NativeFilters().Register(media::NativeHueFilter());
-  }
+  if (FFEncoder.AVLibLoaded()) media::RegisterProgramFilters();
   if (!FFDecoder.AVLibLoaded()) FFDecoder.LoadAVLib(libraryFolder);
 }
 

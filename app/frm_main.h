@@ -138,6 +138,7 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ErrorFormatVideoSizeDefault;
   QString strLanguage_ErrorFormatAudioBitrateDefault;
   QString strLanguage_ErrorFormatAudioSampleRateDefault;
+  QString strLanguage_ErrorFormatAudioChannelDefault;
   QString strLanguage_MsgProcessFinished;
   QString strLanguage_MsgNoProfile;  // shown when the profile folder offers no device
   QString strLanguage_MsgNoOutputFolder;  // a start with an empty output folder text

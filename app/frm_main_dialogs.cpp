@@ -25,6 +25,7 @@ QString TfrmMain::ErrorFormatText(settings::TAdvancedField AField) const {
     case TAdvancedField::VideoSize: return strLanguage_ErrorFormatVideoSizeDefault;
     case TAdvancedField::AudioBitrate: return strLanguage_ErrorFormatAudioBitrateDefault;
     case TAdvancedField::SampleRate: return strLanguage_ErrorFormatAudioSampleRateDefault;
+    case TAdvancedField::Channel: return strLanguage_ErrorFormatAudioChannelDefault;
     case TAdvancedField::None: break;
   }
   return {};

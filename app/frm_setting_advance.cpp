@@ -103,6 +103,7 @@ QComboBox* TfrmSettingAdvance::BoxOf(settings::TAdvancedField AField) const {
     case TAdvancedField::VideoSize: return comboBoxVideoSize;
     case TAdvancedField::AudioBitrate: return comboBoxAudioBitrate;
     case TAdvancedField::SampleRate: return comboBoxSampleRate;
+    case TAdvancedField::Channel: return comboBoxChannel;
     case TAdvancedField::None: break;
   }
   return nullptr;

@@ -159,6 +159,7 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ErrorFormatVideoSizeDefault = s.Text("strLanguage_ErrorFormatVideoSizeDefault");
   strLanguage_ErrorFormatAudioBitrateDefault = s.Text("strLanguage_ErrorFormatAudioBitrateDefault");
   strLanguage_ErrorFormatAudioSampleRateDefault = s.Text("strLanguage_ErrorFormatAudioSampleRateDefault");
+  strLanguage_ErrorFormatAudioChannelDefault = s.Text("strLanguage_ErrorFormatAudioChannelDefault");
   strLanguage_MsgProcessFinished = s.Text("strLanguage_MsgProcessFinished");
   strLanguage_MsgNoProfile = s.Text("strLanguage_MsgNoProfile");
   strLanguage_MsgNoOutputFolder = s.Text("strLanguage_MsgNoOutputFolder");

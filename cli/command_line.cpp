@@ -116,12 +116,22 @@ bool TakeProfileOption(const std::string& AName, const std::string& AValue, TPro
   } else if (AName == "--set") {
     if (!IsAssignment(AValue)) AError = "--set needs name=value";
     ACommand.Sets.push_back(AValue);
-  } else if (AName == "--files-from") {
-    ACommand.FilesFrom.push_back(AValue);
+  } else if (AName == "--files-from" || AName == "--files-from0") {
+    ACommand.FilesFrom.push_back({AValue, AName == "--files-from0"});
   } else if (AName == "--shard") {
     if (!ParseShard(AValue, ACommand.Shard)) AError = "--shard needs K/N with 0 <= K < N";
   }
   return AError.empty();
+}
+
+// The switch of profile mode that AArg names; null for any other argument.
+bool* FlagNamed(const std::string& AArg, TProfileCommand& ACommand) {
+  if (AArg == "--dry-run") return &ACommand.DryRun;
+  if (AArg == "-y") return &ACommand.Overwrite;
+  if (AArg == "-n") return &ACommand.SkipExisting;
+  if (AArg == "-q") return &ACommand.Quiet;
+  if (AArg == "--json") return &ACommand.Json;
+  return nullptr;
 }
 
 bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
@@ -138,14 +148,15 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
       optionsEnded = true;
       continue;
     }
-    if (arg == "--dry-run" || arg == "-y" || arg == "-n") {
-      (arg == "--dry-run" ? conversion.DryRun : arg == "-y" ? conversion.Overwrite : conversion.SkipExisting) = true;
+    if (bool* flag = FlagNamed(arg, conversion)) {
+      *flag = true;
       continue;
     }
     const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
     if (logging == TTaken::Error) return false;
     if (logging == TTaken::Yes) continue;
-    if (arg != "-p" && arg != "-o" && arg != "-j" && arg != "--set" && arg != "--files-from" && arg != "--shard") {
+    if (arg != "-p" && arg != "-o" && arg != "-j" && arg != "--set" && arg != "--files-from" &&
+        arg != "--files-from0" && arg != "--shard") {
       AError = "unknown argument \"" + arg + "\"";
       return false;
     }
@@ -174,26 +185,33 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
 }  // namespace
 
 const char* UsageText() {
-  return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [--set name=value ...]\n"
-         "                         [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING]\n"
-         "                         FILE...\n"
+  return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json]\n"
+         "                         [--set name=value ...] [--files-from LIST] [--files-from0 LIST]\n"
+         "                         [--shard K/N] [--dry-run] [LOGGING] FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
          "       vaskconverter-cli --info FILE...\n"
          "       vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT\n"
          "                         [[--opt name=value ...] -i INPUT ...]\n"
          "                         [--opt name=value ...] [--join] -o OUTPUT [...]\n"
+         "       vaskconverter-cli --help | -h | --version\n"
          "PROFILE: a file name in profile/, a path to a .pf file or an English title.\n"
          "--set overrides vbitrate, framerate, size, abitrate, samplerate or channels.\n"
-         "-j N converts at most N files at once (default: all). LIST: one path a\n"
-         "line, - for standard input. --shard K/N converts only the files whose\n"
-         "position in the whole list (from 0) leaves remainder K divided by N.\n"
+         "-j N converts at most N files at once (default: one a core). LIST: one\n"
+         "path a line (blank lines skipped), or NUL-separated with --files-from0\n"
+         "(find -print0); - for standard input. --shard K/N converts only the files\n"
+         "whose position in the whole list (from 0) leaves remainder K divided by N.\n"
          "An output that exists is replaced with -y (by a complete conversion\n"
          "only), skipped with -n, and otherwise refused. --dry-run prints the\n"
          "plan (each file's output and task records) and opens nothing for writing.\n"
+         "Standard output holds one line a file (done:, failed:, skipped:, stopped:),\n"
+         "or with --json one JSON object a file; progress goes to standard error,\n"
+         "none with -q. Control characters in names are shown as \\xHH.\n"
          "Each --opt applies to the next -i or -o. --join makes the next output\n"
          "a join of all inputs.\n"
          "LOGGING: --log LEVEL (quiet, panic, fatal, error, warning, info, verbose\n"
-         "or debug; default error), --log-file FILE, -v (the log to standard error).\n";
+         "or debug; default error), --log-file FILE, -v (the log to standard error).\n"
+         "Exit status: 0 every file converted or skipped, 1 some file failed,\n"
+         "2 a usage error, 128 + N stopped by signal N (130 for Ctrl-C).\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
@@ -201,6 +219,14 @@ bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& AComma
   if (AArgs.empty()) {
     AError = "nothing to do";
     return false;
+  }
+  // --help and --version answer wherever they stand before "--".
+  for (const std::string& arg : AArgs) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
+      ACommand.Mode = arg == "--version" ? TCliCommand::TMode::Version : TCliCommand::TMode::Help;
+      return true;
+    }
   }
   if (AArgs[0] == "--raw") return ParseRaw(AArgs, ACommand, AError);
   if (AArgs[0] == "--list-profiles") {

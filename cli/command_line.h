@@ -2,10 +2,12 @@
 
 // The command line of vaskconverter-cli:
 //
+//   vaskconverter-cli --help | -h | --version
 //   vaskconverter-cli --list-profiles
 //   vaskconverter-cli --info FILE...
-//   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [--set name=value ...]
-//                     [--files-from LIST] [--shard K/N] [--dry-run] [LOGGING] FILE...
+//   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json] [--set name=value ...]
+//                     [--files-from LIST] [--files-from0 LIST] [--shard K/N] [--dry-run]
+//                     [LOGGING] FILE...
 //   vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
 //                     [--opt name=value ...] [--join] -o OUTPUT [...]
@@ -42,13 +44,19 @@ struct TShard {
   int Count = 1;  // N: the number of machines
 };
 
+// A list of input paths: one a line, or separated by NUL characters.
+struct TFileList {
+  std::string Path;  // "-": standard input
+  bool NulSeparated = false;
+};
+
 // A conversion of many files with a device profile.
 struct TProfileCommand {
   std::string Profile;                  // file name in profile/, path to a .pf file, or English title
   std::string OutputFolder;
-  int Jobs = 0;                         // tasks at once; 0: all
+  int Jobs = 0;                         // tasks at once; 0: one a core
   std::vector<std::string> Sets;        // "name=value" texts of --set, in order
-  std::vector<std::string> FilesFrom;   // lists of input paths ("-": standard input)
+  std::vector<TFileList> FilesFrom;     // lists of input paths, in order
   TShard Shard;
   std::vector<std::string> Files;       // inputs on the command line
   bool DryRun = false;                  // print each task's records instead of converting
@@ -56,10 +64,12 @@ struct TProfileCommand {
   // conversion only), -n skips its file; without either its file fails.
   bool Overwrite = false;
   bool SkipExisting = false;
+  bool Quiet = false;  // -q: the result lines only
+  bool Json = false;   // --json: a JSON object a file instead of the result lines
 };
 
 struct TCliCommand {
-  enum class TMode { Raw, ListProfiles, Info, Profile };
+  enum class TMode { Raw, ListProfiles, Info, Profile, Help, Version };
   TMode Mode = TMode::Raw;
   TLogSettings Log;
   // Raw mode.
@@ -76,7 +86,7 @@ struct TCliCommand {
 // follow the syntax above gives false and the reason in AError.
 bool ParseCommandLine(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError);
 
-// The usage text printed with a usage error.
+// The usage text printed with a usage error and by --help.
 const char* UsageText();
 
 }  // namespace cli

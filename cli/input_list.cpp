@@ -1,17 +1,54 @@
 #include "cli/input_list.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace cli {
 
 namespace {
 
-void ReadLines(std::istream& AStream, std::vector<std::string>& AFiles) {
-  std::string line;
-  while (std::getline(AStream, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) AFiles.push_back(line);
+bool IsBlank(const std::string& AText) {
+  return std::all_of(AText.begin(), AText.end(), [](unsigned char AChar) { return std::isspace(AChar) != 0; });
+}
+
+// The names of a list: one a line (a CR end dropped), or NUL-separated;
+// blank ones skipped.
+size_t ReadNames(std::istream& AStream, bool ANulSeparated, std::vector<std::string>& AFiles) {
+  size_t count = 0;
+  std::string name;
+  while (std::getline(AStream, name, ANulSeparated ? '\0' : '\n')) {
+    if (!ANulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (IsBlank(name)) continue;
+    AFiles.push_back(name);
+    ++count;
   }
+  return count;
+}
+
+// The names of the list ALIST, or false with the reason.
+bool ReadList(const TFileList& AList, std::istream& AStandardInput, std::vector<std::string>& AFiles,
+              std::string& AError) {
+  if (AList.Path == "-") {
+    if (ReadNames(AStandardInput, AList.NulSeparated, AFiles) > 0) return true;
+    AError = "the list on standard input names no file";
+    return false;
+  }
+  struct stat info {};
+  if (::stat(AList.Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    AError = "the list \"" + AList.Path + "\" is a folder, not a file of names";
+    return false;
+  }
+  std::ifstream stream(AList.Path, std::ios::binary);
+  if (!stream) {
+    AError = "cannot read the list \"" + AList.Path + "\"";
+    return false;
+  }
+  if (ReadNames(stream, AList.NulSeparated, AFiles) > 0) return true;
+  AError = "the list \"" + AList.Path + "\" names no file";
+  return false;
 }
 
 }  // namespace
@@ -19,29 +56,14 @@ void ReadLines(std::istream& AStream, std::vector<std::string>& AFiles) {
 bool GatherInputs(const TProfileCommand& ACommand, std::istream& AStandardInput, std::vector<std::string>& AFiles,
                   std::string& AError) {
   AFiles = ACommand.Files;
-  for (const std::string& list : ACommand.FilesFrom) {
-    if (list == "-") {
-      ReadLines(AStandardInput, AFiles);
-      continue;
-    }
-    std::ifstream stream(list);
-    if (!stream) {
-      AError = "cannot read the list \"" + list + "\"";
-      return false;
-    }
-    ReadLines(stream, AFiles);
+  for (const TFileList& list : ACommand.FilesFrom) {
+    if (!ReadList(list, AStandardInput, AFiles, AError)) return false;
+  }
+  if (AFiles.empty()) {
+    AError = "no input files";
+    return false;
   }
   return true;
-}
-
-std::vector<std::string> ShareOf(const std::vector<std::string>& AFiles, const TShard& AShard) {
-  std::vector<std::string> share;
-  for (size_t position = 0; position < AFiles.size(); ++position) {
-    if (position % static_cast<size_t>(AShard.Count) == static_cast<size_t>(AShard.Index)) {
-      share.push_back(AFiles[position]);
-    }
-  }
-  return share;
 }
 
 }  // namespace cli

@@ -29,6 +29,10 @@ int main(int argc, char* argv[]) {
     cli::CatchInterrupts();
   }
   switch (command.Mode) {
+    case cli::TCliCommand::TMode::Help:
+      std::fputs(cli::UsageText(), stdout);
+      return cli::kExitSuccess;
+    case cli::TCliCommand::TMode::Version: return cli::PrintVersion();
     case cli::TCliCommand::TMode::ListProfiles: return cli::ListProfiles();
     case cli::TCliCommand::TMode::Info: return cli::PrintFileInfo(command.InfoFiles);
     case cli::TCliCommand::TMode::Profile: return cli::RunProfile(command);

@@ -28,6 +28,7 @@ std::string RefusalText(settings::TAdvancedField AField) {
     case settings::TAdvancedField::VideoSize: key = "strLanguage_ErrorFormatVideoSizeDefault"; break;
     case settings::TAdvancedField::AudioBitrate: key = "strLanguage_ErrorFormatAudioBitrateDefault"; break;
     case settings::TAdvancedField::SampleRate: key = "strLanguage_ErrorFormatAudioSampleRateDefault"; break;
+    case settings::TAdvancedField::Channel: key = "strLanguage_ErrorFormatAudioChannelDefault"; break;
     case settings::TAdvancedField::None: return std::string();
   }
   const std::string text = platform::IniFile(ProgramFolder() + "language/en.ini").ReadString("frmMain", key, "");

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "cli/input_list.h"
+#include "cli/input_names.h"
 #include "cli/installed_profiles.h"
 #include "cli/interrupt.h"
 #include "cli/log_output.h"
 #include "cli/profile_overrides.h"
 #include "cli/program_folder.h"
 #include "cli/progress_board.h"
+#include "cli/result_lines.h"
+#include "cli/terminal_text.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/output_names.h"
 #include "encoder/planned_run.h"
@@ -60,12 +63,48 @@ int ShareSize(size_t ACount, const encoder::TListShare& AShare) {
   return size;
 }
 
-// The plan carried out: progress lines while converting, one result line
-// per file at the end.
+// How a stream kind of AFile's output is made: "copied", "converted", or
+// empty when the input has none (or the output leaves it out).
+std::string StreamWay(bool AHas, bool ADisabled, const std::string& ACodec) {
+  if (!AHas || ADisabled) return {};
+  return ACodec == "copy" ? "copied" : "converted";
+}
+
+// The result of AFile with its outcome AOutcome.
+TFileResult ResultOf(const encoder::TPlannedFile& AFile, const encoder::TFileOutcome& AOutcome) {
+  TFileResult result;
+  result.Input = AFile.Input;
+  result.Output = AOutcome.Output;
+  result.Reason = AOutcome.State == TFileState::Failed ? FailureText(AFile, AOutcome.Reason) : AOutcome.Reason;
+  result.Seconds = AOutcome.Started ? AOutcome.Time.Elapsed() : 0;
+  const encoder::TOutputOptions& output = AFile.Records.Output;
+  result.Video = StreamWay(AFile.Records.HasVideo, output.DisableVideo, output.VideoCodec);
+  result.Audio = StreamWay(AFile.Records.HasAudio, output.DisableAudio, output.AudioCodec);
+  switch (AOutcome.State) {
+    case TFileState::Done: {
+      result.Status = "done";
+      std::error_code error;
+      const uintmax_t size = std::filesystem::file_size(AOutcome.Output, error);
+      result.Bytes = error ? 0 : size;
+      break;
+    }
+    case TFileState::Failed: result.Status = "failed"; break;
+    case TFileState::Skipped: result.Status = "skipped"; break;
+    default: result.Status = "stopped"; break;
+  }
+  if (result.Status != "done") result.Video = result.Audio = {};
+  return result;
+}
+
+// The plan carried out: progress lines on standard error while converting
+// (none with -q), each file's result on standard output as it ends.
 class TProfileConversion {
  public:
-  explicit TProfileConversion(const encoder::TRunPlan& APlan)
-      : FRun(FEncoder), FBoard(InputsOf(APlan), isatty(STDOUT_FILENO) != 0) {}
+  TProfileConversion(const encoder::TRunPlan& APlan, const TProfileCommand& ACommand)
+      : FRun(FEncoder),
+        FBoard(InputsOf(APlan), isatty(STDERR_FILENO) != 0),
+        FQuiet(ACommand.Quiet),
+        FJson(ACommand.Json) {}
 
   encoder::TCustomEncoder& Encoder() { return FEncoder; }
   // Converts until every task has ended; a signal stops them. Gives the exit code.
@@ -74,23 +113,27 @@ class TProfileConversion {
  private:
   static std::vector<std::string> InputsOf(const encoder::TRunPlan& APlan) {
     std::vector<std::string> inputs;
-    for (const encoder::TPlannedFile& file : APlan.Files()) inputs.push_back(file.Input);
+    for (const encoder::TPlannedFile& file : APlan.Files()) inputs.push_back(TerminalSafe(file.Input));
     return inputs;
   }
-  void Report(size_t AFile) const;
+  void Report(size_t AFile);
 
   encoder::TCustomEncoder FEncoder;
   encoder::TPlannedRun FRun;
   TProgressBoard FBoard;
+  std::vector<bool> FReported;  // by file: its result is out
+  bool FQuiet;
+  bool FJson;
 };
 
 int TProfileConversion::Convert(encoder::TRunPlan APlan, int ASlots) {
   FEncoder.SetProgressInterval(500);
+  FReported.assign(APlan.Files().size(), false);
   FRun.OnFileStarted = [this](size_t AFile) { FBoard.Started(static_cast<int>(AFile)); };
   FRun.OnProgress = [this](size_t AFile, const encoder::TProgressInfo& AInfo) {
-    FBoard.Report(static_cast<int>(AFile), AInfo.FrameNumber, AInfo.CurrentDuration, AInfo.TotalDuration);
+    if (!FQuiet) FBoard.Report(static_cast<int>(AFile), AInfo.FrameNumber, AInfo.CurrentDuration, AInfo.TotalDuration);
   };
-  FRun.OnFileEnded = [this](size_t AFile) { FBoard.Ended(static_cast<int>(AFile)); };
+  FRun.OnFileEnded = [this](size_t AFile) { Report(AFile); };
   bool stopped = false;
   if (FRun.Start(std::move(APlan), ASlots)) {
     // A call a worker queues for this thread ends each wait at once; without
@@ -104,37 +147,20 @@ int TProfileConversion::Convert(encoder::TRunPlan APlan, int ASlots) {
     }
   }
   FBoard.Clear();
+  // Files whose tasks never started end with the run.
   for (size_t file = 0; file < FRun.Plan().Files().size(); ++file) Report(file);
-  std::fflush(stdout);
   if (stopped) return InterruptedExitCode();
   return FRun.Count(TFileState::Failed) > 0 ? kExitFailed : kExitSuccess;
 }
 
-void TProfileConversion::Report(size_t AFile) const {
-  const encoder::TPlannedFile& file = FRun.Plan().Files()[AFile];
-  const encoder::TFileOutcome& outcome = FRun.Outcome(AFile);
-  const char* input = file.Input.c_str();
-  switch (outcome.State) {
-    case TFileState::Done: {
-      std::error_code error;
-      const uintmax_t size = std::filesystem::file_size(outcome.Output, error);
-      std::printf("done: %s -> %s (%ju bytes)\n", input, outcome.Output.c_str(), error ? 0 : size);
-      break;
-    }
-    case TFileState::Skipped:
-      std::printf("skipped: %s: %s\n", input, outcome.Reason.c_str());
-      break;
-    case TFileState::Failed:
-      std::fprintf(stderr, "failed: %s: %s\n", input, FailureText(file, outcome.Reason).c_str());
-      break;
-    default:
-      if (outcome.Output.empty()) {
-        std::fprintf(stderr, "stopped: %s\n", input);
-      } else {
-        std::fprintf(stderr, "stopped: %s -> %s\n", input, outcome.Output.c_str());
-      }
-      break;
-  }
+void TProfileConversion::Report(size_t AFile) {
+  if (AFile >= FReported.size() || FReported[AFile]) return;
+  FReported[AFile] = true;
+  FBoard.Ended(static_cast<int>(AFile));
+  FBoard.Lift();
+  const TFileResult result = ResultOf(FRun.Plan().Files()[AFile], FRun.Outcome(AFile));
+  std::fputs((FJson ? ResultJson(result) : ResultLine(result)).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // --dry-run: each file's decision, and for a conversion its records. Opens
@@ -142,24 +168,31 @@ void TProfileConversion::Report(size_t AFile) const {
 int PrintPlan(const encoder::TRunPlan& APlan) {
   int exitCode = kExitSuccess;
   for (const encoder::TPlannedFile& file : APlan.Files()) {
-    const char* input = file.Input.c_str();
+    const std::string input = TerminalSafe(file.Input);
     switch (file.Action) {
       case TPlannedAction::Convert:
-        if (file.OutputExists) std::printf("replace: %s\n", file.Output.c_str());
-        std::printf("task: %s\n%s", input, encoder::RecordsText(file.Records.Input, file.Records.Output).c_str());
+        if (file.OutputExists) std::printf("replace: %s\n", TerminalSafe(file.Output).c_str());
+        std::printf("task: %s\n%s", input.c_str(),
+                    TerminalSafe(encoder::RecordsText(file.Records.Input, file.Records.Output), "\n").c_str());
         if (!file.Records.Picture.empty()) std::printf("picture: %s\n", file.Records.Picture.c_str());
         break;
       case TPlannedAction::Skip:
-        std::printf("skipped: %s: %s\n", input, file.Reason.c_str());
+        std::printf("skipped: %s: %s\n", input.c_str(), TerminalSafe(file.Reason).c_str());
         break;
       case TPlannedAction::Fail:
-        std::fprintf(stderr, "failed: %s: %s\n", input, FailureText(file, file.Reason).c_str());
+        std::printf("failed: %s: %s\n", input.c_str(), TerminalSafe(FailureText(file, file.Reason)).c_str());
         exitCode = kExitFailed;
         break;
     }
   }
   std::fflush(stdout);
   return exitCode;
+}
+
+// Tasks at once: -j, else one a core.
+int SlotsOf(const TProfileCommand& ACommand) {
+  if (ACommand.Jobs > 0) return ACommand.Jobs;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // The request of the whole run; false with the reason when a profile value
@@ -171,7 +204,7 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   ARequest.Folder = ACommand.OutputFolder;
   ARequest.Existing = ExistingChoice(ACommand);
   const int files = ShareSize(ARequest.Inputs.size(), ARequest.Share);
-  const int atOnce = ACommand.Jobs > 0 ? std::min(ACommand.Jobs, files) : files;
+  const int atOnce = std::min(SlotsOf(ACommand), files);
   ARequest.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), atOnce);
   try {
     ARequest.Profile = encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(AProfile), ARequest.Threads);
@@ -217,6 +250,7 @@ int RunProfile(const TCliCommand& ACommand) {
     return kExitFailed;
   }
   log.ApplyLevel();
+  for (std::string& input : request.Inputs) input = LibraryName(input);
 
   TFFDecoder probe;
   encoder::TRunPlan plan = encoder::TRunPlan::Make(probe, request);
@@ -228,8 +262,8 @@ int RunProfile(const TCliCommand& ACommand) {
                  folderError.message().c_str());
     return kExitFailed;
   }
-  TProfileConversion conversion(plan);
-  return conversion.Convert(std::move(plan), command.Jobs);
+  TProfileConversion conversion(plan, command);
+  return conversion.Convert(std::move(plan), SlotsOf(command));
 }
 
 }  // namespace cli

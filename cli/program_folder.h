@@ -12,7 +12,8 @@ namespace cli {
 std::string ProgramFolder();
 
 // Loads the media libraries (from lib/ beside the program when they are
-// there, else the system's); false with the loader's text in AError.
+// there, else the system's) and registers the program's own picture
+// filters; false with the loader's text in AError.
 bool LoadMediaLibraries(std::string& AError);
 
 }  // namespace cli

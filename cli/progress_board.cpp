@@ -47,25 +47,31 @@ void TProgressBoard::Report(int ATask, int32_t AFrameNumber, int64_t ACurrentDur
   if (FTerminal) {
     Redraw();
   } else {
-    std::printf("progress: %s\n", line.Text.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "progress: %s\n", line.Text.c_str());
   }
 }
 
 void TProgressBoard::Redraw() {
-  if (FDrawn > 0) std::printf("\033[%dA", FDrawn);
+  if (FDrawn > 0) std::fprintf(stderr, "\033[%dA", FDrawn);
   int drawn = 0;
   for (const TLine& line : FLines) {
     if (!line.Running || line.Text.empty()) continue;
-    std::printf("\r\033[K%s\n", line.Text.c_str());
+    std::fprintf(stderr, "\r\033[K%s\n", line.Text.c_str());
     ++drawn;
   }
   // Lines left over from a longer board are blanked, then the cursor goes
   // back below the current one.
-  for (int extra = drawn; extra < FDrawn; ++extra) std::printf("\r\033[K\n");
-  if (FDrawn > drawn) std::printf("\033[%dA", FDrawn - drawn);
+  for (int extra = drawn; extra < FDrawn; ++extra) std::fprintf(stderr, "\r\033[K\n");
+  if (FDrawn > drawn) std::fprintf(stderr, "\033[%dA", FDrawn - drawn);
   FDrawn = drawn;
-  std::fflush(stdout);
+}
+
+void TProgressBoard::Lift() {
+  if (!FTerminal || FDrawn == 0) return;
+  std::fprintf(stderr, "\033[%dA", FDrawn);
+  for (int line = 0; line < FDrawn; ++line) std::fprintf(stderr, "\r\033[K\n");
+  std::fprintf(stderr, "\033[%dA", FDrawn);
+  FDrawn = 0;
 }
 
 void TProgressBoard::Clear() {

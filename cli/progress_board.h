@@ -1,8 +1,9 @@
 #pragma once
 
-// The lines of the running tasks: file name, percentage, frames per second
-// and speed (output time per wall-clock time). On a terminal the lines are
-// redrawn in place; elsewhere each report is a plain line of its own.
+// The lines of the running tasks on standard error: file name, percentage,
+// frames per second and speed (output time per wall-clock time). On a
+// terminal the lines are redrawn in place; elsewhere each report is a plain
+// "progress:" line of its own.
 
 #include <chrono>
 #include <cstdint>
@@ -15,8 +16,8 @@ class TProgressBoard {
  public:
   using TClock = std::chrono::steady_clock;
 
-  // One line per file of AInputs (a task's index is its line); ATerminal:
-  // redraw in place.
+  // One line per file of AInputs (a task's index is its line; names shown
+  // as they are); ATerminal: standard error is a terminal, redraw in place.
   TProgressBoard(std::vector<std::string> AInputs, bool ATerminal);
 
   // Task ATask started now (speed is counted from here).
@@ -27,6 +28,9 @@ class TProgressBoard {
   void Report(int ATask, int32_t AFrameNumber, int64_t ACurrentDuration, int64_t ATotalDuration);
   // Removes the lines drawn on a terminal.
   void Clear();
+  // Takes the drawn lines off a terminal until the next report, so that a
+  // line can be printed where they were.
+  void Lift();
 
  private:
   struct TLine {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/input_names.h"
 #include "cli/interrupt.h"
 #include "cli/log_output.h"
 #include "cli/program_folder.h"
@@ -23,10 +24,9 @@ namespace {
 void PrintProgress(int32_t AFileIndex, int32_t AFrameNumber, int32_t AFPS, float ABitRate, int64_t ACurrentSize,
                    int64_t ACurrentDuration, int64_t ATotalDuration) {
   const std::string total = ATotalDuration < 0 ? std::string("N/A") : media::DurationText(ATotalDuration);
-  std::printf("progress: %s time=%s/%s size=%lld frame=%d fps=%d bitrate=%.1fkbits/s\n",
+  std::fprintf(stderr, "progress: %s time=%s/%s size=%lld frame=%d fps=%d bitrate=%.1fkbits/s\n",
               AFileIndex < 0 ? "final" : "input", media::DurationText(ACurrentDuration).c_str(), total.c_str(),
               static_cast<long long>(ACurrentSize), AFrameNumber, AFPS, static_cast<double>(ABitRate));
-  std::fflush(stdout);
 }
 
 // The engine options that an output record always assigns from its own
@@ -60,8 +60,8 @@ bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std
   bool added = false;
   try {
     if (AStep.Kind == TCliStep::TKind::Input) {
-      added = AEncoder.TasksCount() == 0 ? AEncoder.AddTask(AStep.Value, AText) >= 0
-                                         : AEncoder.AddInputFile(0, AStep.Value, AText);
+      const std::string name = LibraryName(AStep.Value);
+      added = AEncoder.TasksCount() == 0 ? AEncoder.AddTask(name, AText) >= 0 : AEncoder.AddInputFile(0, name, AText);
     } else {
       encoder::TOutputOptions options = encoder::OutputOptionsFromText(AText);
       TakeAssignedFields(options);

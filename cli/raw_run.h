@@ -12,8 +12,8 @@
 namespace cli {
 
 // Loads the media libraries (from lib/ beside the program when they are
-// there, else the system's), runs ACommand and prints progress lines to
-// standard output and the log and the failure text to standard error.
+// there, else the system's), runs ACommand and prints progress lines, the
+// log and the failure text to standard error.
 int RunRaw(const TCliCommand& ACommand);
 
 }  // namespace cli

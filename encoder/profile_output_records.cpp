@@ -89,11 +89,12 @@ TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APat
     records.Input.FileName = AProbe.FileName();
     records.Input.ForceFormat = AProbe.ForceFormat();
     for (int index = 0; index < AProbe.StreamCount(); ++index) {
-      if (!AProbe.IsVideoStream(index)) continue;
+      records.HasAudio = records.HasAudio || AProbe.IsAudioStream(index);
+      if (!AProbe.IsVideoStream(index) || records.HasVideo) continue;
+      records.HasVideo = true;
       const TPicturePlan plan = PlanPicture(AProbe.GetVideoStreamInfo(index), AProfileOptions);
       ApplyPicturePlan(plan, records.Output);
       records.Picture = plan.Note;
-      break;
     }
   }
   AProbe.CloseFile();

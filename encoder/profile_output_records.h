@@ -87,6 +87,8 @@ struct TFileTaskRecords {
   TInputOptions Input;    // the probe's file name and forced format, "threads=N"
   TOutputOptions Output;  // AProfileOptions with the picture's plan and the output name
   std::string Picture;    // what the plan decided for the picture, for people; empty without one
+  bool HasVideo = false;  // the probe found a video stream
+  bool HasAudio = false;  // and a sound stream
 };
 
 // The records of the task that converts APath into AFolder: the input record

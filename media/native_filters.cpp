@@ -42,4 +42,9 @@ TNativeFilterRegistry& NativeFilters() {
   return registry;
 }
 
+void RegisterProgramFilters() {
+  NativeFilters().Register(NativeEqFilter());
+  NativeFilters().Register(NativeHueFilter());
+}
+
 }  // namespace media

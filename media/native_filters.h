@@ -39,8 +39,12 @@ class TNativeFilterRegistry {
 };
 
 // The registry of the process, which asks the loaded filter library. The
-// loader registers "rotate" when it loads the filter library; the main window
-// registers "nativeeq" and "nativehue" once the encoder's libraries load.
+// loader registers "rotate" when it loads the filter library; each host
+// registers "nativeeq" and "nativehue" (RegisterProgramFilters) once the
+// encoder's libraries load.
 TNativeFilterRegistry& NativeFilters();
+
+// Registers the program's own picture filters, "nativeeq" and "nativehue".
+void RegisterProgramFilters();
 
 }  // namespace media

@@ -42,20 +42,57 @@ TAdvancedValues AdvancedValuesOf(const TVideoProfile& AProfile) {
   return values;
 }
 
+namespace {
+
+// A text of digits with an optional thousand suffix ("128k") as a number;
+// -1 when it is longer than any value the checks allow.
+long long ThousandsValue(std::string AText) {
+  long long factor = 1;
+  if (!AText.empty() && (AText.back() == 'k' || AText.back() == 'K')) {
+    AText.pop_back();
+    factor = 1000;
+  }
+  if (AText.empty() || AText.size() > 12) return -1;
+  return std::stoll(AText) * factor;
+}
+
+bool InRange(long long AValue, long long ALow, long long AHigh) { return AValue >= ALow && AValue <= AHigh; }
+
+// A size text ("auto" or WxH) with both sides in the range devices take.
+bool SizeInRange(const std::string& AText) {
+  if (AText == "auto") return true;
+  const size_t cross = AText.find_first_of("xX");
+  const std::string width = AText.substr(0, cross);
+  const std::string height = AText.substr(cross + 1);
+  if (width.size() > 5 || height.size() > 5) return false;
+  return InRange(std::stoll(width), kMinFrameSide, kMaxFrameSide) &&
+         InRange(std::stoll(height), kMinFrameSide, kMaxFrameSide);
+}
+
+}  // namespace
+
 TAdvancedField FirstInvalidAdvancedValue(const TAdvancedValues& AValues) {
+  const auto bitRate = [](const std::string& AText) { return InRange(ThousandsValue(AText), kMinBitRate, kMaxBitRate); };
+  const auto frameRate = [](const std::string& AText) { return InRange(ThousandsValue(AText), 1, kMaxFrameRate); };
+  const auto sampleRate = [](const std::string& AText) {
+    return InRange(ThousandsValue(AText), kMinSampleRate, kMaxSampleRate);
+  };
+  const auto channels = [](const std::string& AText) { return AText == "1" || AText == "2"; };
   const struct {
     const std::string& text;
     const char* pattern;
+    bool (*inRange)(const std::string&);
     TAdvancedField field;
   } checks[] = {
-      {AValues.VideoBitrate, kBitRate, TAdvancedField::VideoBitrate},
-      {AValues.FrameRate, kDigits, TAdvancedField::FrameRate},
-      {AValues.VideoSize, kSize, TAdvancedField::VideoSize},
-      {AValues.AudioBitrate, kBitRate, TAdvancedField::AudioBitrate},
-      {AValues.SampleRate, kDigits, TAdvancedField::SampleRate},
+      {AValues.VideoBitrate, kBitRate, bitRate, TAdvancedField::VideoBitrate},
+      {AValues.FrameRate, kDigits, frameRate, TAdvancedField::FrameRate},
+      {AValues.VideoSize, kSize, SizeInRange, TAdvancedField::VideoSize},
+      {AValues.AudioBitrate, kBitRate, bitRate, TAdvancedField::AudioBitrate},
+      {AValues.SampleRate, kDigits, sampleRate, TAdvancedField::SampleRate},
+      {AValues.Channel, kDigits, channels, TAdvancedField::Channel},
   };
   for (const auto& check : checks) {
-    if (!Matches(check.pattern, check.text)) return check.field;
+    if (!Matches(check.pattern, check.text) || !check.inRange(check.text)) return check.field;
   }
   return TAdvancedField::None;
 }

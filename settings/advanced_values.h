@@ -22,16 +22,26 @@ struct TAdvancedValues {
   std::string Channel;
 };
 
-// The value whose form a check refused (the channel is never refused).
-enum class TAdvancedField { None, VideoBitrate, FrameRate, VideoSize, AudioBitrate, SampleRate };
+// The value a check refused.
+enum class TAdvancedField { None, VideoBitrate, FrameRate, VideoSize, AudioBitrate, SampleRate, Channel };
+
+// What any device takes: values outside are refused.
+constexpr long long kMinBitRate = 8000;        // bits per second, video and sound
+constexpr long long kMaxBitRate = 200000000;
+constexpr long long kMaxFrameRate = 240;       // pictures per second, from 1
+constexpr long long kMinFrameSide = 16;        // pixels, width and height
+constexpr long long kMaxFrameSide = 8192;
+constexpr long long kMinSampleRate = 8000;     // samples per second
+constexpr long long kMaxSampleRate = 192000;
 
 // The profile's six default values, with a video size of "-1" shown as "auto".
 TAdvancedValues AdvancedValuesOf(const TVideoProfile& AProfile);
 
-// The first of the five checked texts, in the order above, that does not
-// have its form: a bit rate is digits with an optional "k" or "K", a frame
-// rate and a sample rate are digits, a size is "auto" or width "x" or "X"
-// height. None when all five have it.
+// The first of the six texts, in the order above, that does not have its
+// form or is out of range: a bit rate is digits with an optional "k" or "K"
+// (8k to 200M), a frame rate digits (1 to 240), a size "auto" or width "x"
+// or "X" height (each 16 to 8192), a sample rate digits (8000 to 192000),
+// the channel count 1 or 2. None when all six are good.
 TAdvancedField FirstInvalidAdvancedValue(const TAdvancedValues& AValues);
 
 // "1" and "2" stay; any other channel text becomes "1".

@@ -73,6 +73,24 @@ TEST_F(CliProfileTest, ASetValueOfTheWrongFormGivesTheDialogsMessage) {
       {"size=320*240", "strLanguage_ErrorFormatVideoSizeDefault"},
       {"abitrate=k", "strLanguage_ErrorFormatAudioBitrateDefault"},
       {"samplerate=44.1k", "strLanguage_ErrorFormatAudioSampleRateDefault"},
+      // Values of the right form that no device takes.
+      {"channels=abc", "strLanguage_ErrorFormatAudioChannelDefault"},
+      {"channels=0", "strLanguage_ErrorFormatAudioChannelDefault"},
+      {"channels=-5", "strLanguage_ErrorFormatAudioChannelDefault"},
+      {"channels=6", "strLanguage_ErrorFormatAudioChannelDefault"},
+      {"samplerate=1", "strLanguage_ErrorFormatAudioSampleRateDefault"},
+      {"samplerate=7999", "strLanguage_ErrorFormatAudioSampleRateDefault"},
+      {"samplerate=192001", "strLanguage_ErrorFormatAudioSampleRateDefault"},
+      {"framerate=0", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=241", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=99999", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"size=0x0", "strLanguage_ErrorFormatVideoSizeDefault"},
+      {"size=15x240", "strLanguage_ErrorFormatVideoSizeDefault"},
+      {"size=320x8193", "strLanguage_ErrorFormatVideoSizeDefault"},
+      {"vbitrate=7k", "strLanguage_ErrorFormatVideoBirateDefault"},
+      {"vbitrate=3000000k", "strLanguage_ErrorFormatVideoBirateDefault"},
+      {"abitrate=200000001", "strLanguage_ErrorFormatAudioBitrateDefault"},
+      {"abitrate=99999999999999999999", "strLanguage_ErrorFormatAudioBitrateDefault"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
@@ -87,15 +105,14 @@ TEST_F(CliProfileTest, ASetValueOfTheWrongFormGivesTheDialogsMessage) {
   EXPECT_FALSE(fs::exists(folder_.File("out")));
 }
 
-// --set writes the values as the advanced dialog does (a channel count other
-// than 1 or 2 becomes 1); the records show them. A size is a box the 320x240
-// input fits in with its shape kept.
+// --set writes the values as the advanced dialog does; the records show
+// them. A size is a box the 320x240 input fits in with its shape kept.
 TEST_F(CliProfileTest, SetValuesReachTheTaskRecords) {
   const TCommandResult run = Run("-p 01-avi-player.pf -o " + Out("out") +
-                                 " --dry-run --set size=160x160 --set vbitrate=800k --set channels=6 " +
+                                 " --dry-run --set size=160x160 --set vbitrate=800k --set channels=2 " +
                                  In("clip.mp4"));
   ASSERT_EQ(run.status, 0) << errors_;
-  for (const char* line : {"output.FrameSize=160x120\n", "output.VideoBitrate=800000\n", "output.AudioChannels=1\n",
+  for (const char* line : {"output.FrameSize=160x120\n", "output.VideoBitrate=800000\n", "output.AudioChannels=2\n",
                            "output.VideoCodec=mpeg4\n", "picture: 320x240 → 160x120, fitted to 160 wide, 25 fps\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }

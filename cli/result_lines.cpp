@@ -1,0 +1,43 @@
+#include "cli/result_lines.h"
+
+#include <cstdio>
+
+#include "cli/terminal_text.h"
+
+namespace cli {
+
+namespace {
+
+std::string JsonOrNull(const std::string& AText) { return AText.empty() ? "null" : JsonString(AText); }
+
+std::string StreamsJson(const TFileResult& AResult) {
+  std::string streams;
+  for (const auto& [kind, how] : {std::pair{"video", &AResult.Video}, std::pair{"audio", &AResult.Audio}}) {
+    if (how->empty()) continue;
+    streams += std::string(streams.empty() ? "" : ",") + "\"" + kind + "\":" + JsonString(*how);
+  }
+  return "{" + streams + "}";
+}
+
+}  // namespace
+
+std::string ResultLine(const TFileResult& AResult) {
+  const std::string input = TerminalSafe(AResult.Input);
+  const std::string output = TerminalSafe(AResult.Output);
+  if (AResult.Status == "done") {
+    return "done: " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes)\n";
+  }
+  if (AResult.Status == "stopped") return "stopped: " + input + (output.empty() ? "" : " -> " + output) + "\n";
+  return AResult.Status + ": " + input + ": " + TerminalSafe(AResult.Reason) + "\n";
+}
+
+std::string ResultJson(const TFileResult& AResult) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof(seconds), "%.3f", AResult.Seconds);
+  return "{\"input\":" + JsonString(AResult.Input) + ",\"output\":" + JsonOrNull(AResult.Output) +
+         ",\"status\":" + JsonString(AResult.Status) + ",\"reason\":" + JsonOrNull(AResult.Reason) +
+         ",\"seconds\":" + seconds + ",\"bytes\":" + std::to_string(AResult.Bytes) +
+         ",\"streams\":" + StreamsJson(AResult) + "}\n";
+}
+
+}  // namespace cli

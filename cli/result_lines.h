@@ -1,0 +1,34 @@
+#pragma once
+
+// What vaskconverter-cli prints on standard output for each file of a run
+// once it has ended: one result line ("done:", "failed:", "skipped:",
+// "stopped:"), or with --json one JSON object a line for schedulers and
+// scripts. Names and reasons are shown terminal-safe.
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+struct TFileResult {
+  std::string Input;
+  std::string Output;  // where the output is; empty when there is none
+  std::string Status;  // "done", "failed", "skipped" or "stopped"
+  std::string Reason;  // failed and skipped: why
+  double Seconds = 0;  // the file's conversion time
+  uintmax_t Bytes = 0; // the output's size
+  std::string Video;   // "converted", "copied", or empty without a video stream
+  std::string Audio;   // the same for the sound
+};
+
+// "done: IN -> OUT (N bytes)", "failed: IN: REASON", "skipped: IN: REASON",
+// "stopped: IN" or "stopped: IN -> OUT", with its line end.
+std::string ResultLine(const TFileResult& AResult);
+
+// {"input":…,"output":…,"status":…,"reason":…,"seconds":…,"bytes":…,
+// "streams":{"video":…,"audio":…}} on one line, with its line end; output
+// and reason are null when there is none, streams without the file's
+// missing kinds.
+std::string ResultJson(const TFileResult& AResult);
+
+}  // namespace cli
