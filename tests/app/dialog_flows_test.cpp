@@ -56,7 +56,7 @@ TEST_F(DialogFlowsTest, AdvancedSettingsEditTheActiveProfileWithoutBlocking) {
   EXPECT_EQ(frmSettingAdvance->comboBoxVideoSize->currentText(), "auto");
 
   frmSettingAdvance->comboBoxVideoSize->setEditText("320X240");
-  frmSettingAdvance->comboBoxChannel->setEditText("6");
+  frmSettingAdvance->comboBoxChannel->setEditText("1");
   frmSettingAdvance->ButtonOK->click();
   EXPECT_FALSE(frmSettingAdvance->isVisible());
   EXPECT_EQ(main.VideoProfile.GetVideoSizeDefault(), "320X240");
@@ -76,6 +76,7 @@ TEST_F(DialogFlowsTest, EachRefusalShowsItsOwnLanguageText) {
       {frmSettingAdvance->comboBoxVideoSize, "AUTO", &main.strLanguage_ErrorFormatVideoSizeDefault},
       {frmSettingAdvance->comboBoxAudioBitrate, "128kb", &main.strLanguage_ErrorFormatAudioBitrateDefault},
       {frmSettingAdvance->comboBoxSampleRate, "", &main.strLanguage_ErrorFormatAudioSampleRateDefault},
+      {frmSettingAdvance->comboBoxChannel, "6", &main.strLanguage_ErrorFormatAudioChannelDefault},
   };
   QStringList distinct;
   for (const auto& c : cases) {
@@ -88,7 +89,7 @@ TEST_F(DialogFlowsTest, EachRefusalShowsItsOwnLanguageText) {
     EXPECT_FALSE(c.text->isEmpty());
     if (!distinct.contains(*c.text)) distinct << *c.text;
   }
-  EXPECT_EQ(distinct.size(), 5);
+  EXPECT_EQ(distinct.size(), 6);
 }
 
 TEST_F(DialogFlowsTest, BatchAddSearchesTheChosenFolderWithTheTrimmedExtension) {

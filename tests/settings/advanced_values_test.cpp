@@ -17,15 +17,31 @@ TEST(AdvancedValuesTest, EachTextIsCheckedAgainstItsForm) {
   };
   const Case cases[] = {
       {&TAdvancedValues::VideoBitrate, "512k", F::None},   {&TAdvancedValues::VideoBitrate, "512K", F::None},
-      {&TAdvancedValues::VideoBitrate, "800", F::None},    {&TAdvancedValues::VideoBitrate, "512kb", F::VideoBitrate},
+      {&TAdvancedValues::VideoBitrate, "8000", F::None},    {&TAdvancedValues::VideoBitrate, "512kb", F::VideoBitrate},
       {&TAdvancedValues::VideoBitrate, "5.12k", F::VideoBitrate}, {&TAdvancedValues::VideoBitrate, "", F::VideoBitrate},
       {&TAdvancedValues::FrameRate, "30", F::None},        {&TAdvancedValues::FrameRate, "29.97", F::FrameRate},
       {&TAdvancedValues::VideoSize, "auto", F::None},      {&TAdvancedValues::VideoSize, "320X240", F::None},
       {&TAdvancedValues::VideoSize, "AUTO", F::VideoSize}, {&TAdvancedValues::VideoSize, "320*240", F::VideoSize},
       {&TAdvancedValues::VideoSize, "-1", F::VideoSize},   {&TAdvancedValues::AudioBitrate, "64k", F::None},
       {&TAdvancedValues::AudioBitrate, "k", F::AudioBitrate}, {&TAdvancedValues::SampleRate, "48000", F::None},
-      {&TAdvancedValues::SampleRate, "48k", F::SampleRate}, {&TAdvancedValues::Channel, "6", F::None},
-      {&TAdvancedValues::Channel, "", F::None},
+      {&TAdvancedValues::SampleRate, "48k", F::SampleRate},
+      // The range any device takes, at both ends.
+      {&TAdvancedValues::VideoBitrate, "8k", F::None},     {&TAdvancedValues::VideoBitrate, "7999", F::VideoBitrate},
+      {&TAdvancedValues::VideoBitrate, "200000k", F::None}, {&TAdvancedValues::VideoBitrate, "200001k", F::VideoBitrate},
+      {&TAdvancedValues::VideoBitrate, "3000000k", F::VideoBitrate},
+      {&TAdvancedValues::VideoBitrate, "9999999999999999999999", F::VideoBitrate},
+      {&TAdvancedValues::FrameRate, "1", F::None},         {&TAdvancedValues::FrameRate, "0", F::FrameRate},
+      {&TAdvancedValues::FrameRate, "240", F::None},       {&TAdvancedValues::FrameRate, "241", F::FrameRate},
+      {&TAdvancedValues::VideoSize, "16x16", F::None},     {&TAdvancedValues::VideoSize, "15x16", F::VideoSize},
+      {&TAdvancedValues::VideoSize, "8192x8192", F::None}, {&TAdvancedValues::VideoSize, "8193x100", F::VideoSize},
+      {&TAdvancedValues::VideoSize, "0x0", F::VideoSize},  {&TAdvancedValues::VideoSize, "320x999999", F::VideoSize},
+      {&TAdvancedValues::AudioBitrate, "7k", F::AudioBitrate},
+      {&TAdvancedValues::SampleRate, "8000", F::None},     {&TAdvancedValues::SampleRate, "7999", F::SampleRate},
+      {&TAdvancedValues::SampleRate, "192000", F::None},   {&TAdvancedValues::SampleRate, "192001", F::SampleRate},
+      {&TAdvancedValues::Channel, "1", F::None},           {&TAdvancedValues::Channel, "2", F::None},
+      {&TAdvancedValues::Channel, "6", F::Channel},        {&TAdvancedValues::Channel, "0", F::Channel},
+      {&TAdvancedValues::Channel, "-5", F::Channel},       {&TAdvancedValues::Channel, "", F::Channel},
+      {&TAdvancedValues::Channel, "stereo", F::Channel},
   };
   for (const Case& c : cases) {
     TAdvancedValues values = Valid();
