@@ -256,7 +256,7 @@ def convert(args, mutant, profile, out_dir):
         if not opens:
             return "fault", f"ffprobe {'cannot open' if opens is False else 'hangs on'} the output {done.group(1)}"
         return "finished", ""
-    named = re.search(r"^failed: " + re.escape(str(mutant)) + r": (\S.*)$", err, re.M)
+    named = re.search(r"^failed: " + re.escape(str(mutant)) + r": (\S.*)$", out, re.M)
     if code == 1 and named:
         return "failed", named.group(1)
     return "fault", f"exit {code} without a failure naming the file\n{out}{err}"[-4000:]

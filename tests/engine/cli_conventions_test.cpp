@@ -91,9 +91,10 @@ TEST_F(CliConventionsTest, JsonGivesAnObjectPerFile) {
       " o[\"bytes\"] > 0, type(o[\"seconds\"]).__name__, sorted(o[\"streams\"].items()), o[\"reason\"] is None)' < '" +
       results + "'");
   ASSERT_EQ(read.status, 0) << run.output;
+  // The file the plan fails ends first.
   EXPECT_EQ(read.output,
-            "done clip.mp4 clip.avi True float [('audio', 'converted'), ('video', 'converted')] True\n"
-            "failed broken.mp4 - False float [] False\n")
+            "failed broken.mp4 - False float [] False\n"
+            "done clip.mp4 clip.avi True float [('audio', 'converted'), ('video', 'converted')] True\n")
       << run.output;
 }
 

@@ -137,7 +137,7 @@ TEST_F(CliProfileTest, OneBrokenAndTwoGoodInputsGiveOneNamedFailure) {
   for (const char* name : {"out/first.avi", "out/second.avi"}) {
     EXPECT_EQ(Probe(folder_.File(name)).StreamList(), (std::vector<std::string>{"video:mpeg4", "audio:mp3"})) << name;
   }
-  EXPECT_NE(errors_.find("failed: " + broken + ": "), std::string::npos) << errors_;
+  EXPECT_NE(run.output.find("failed: " + broken + ": "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("done: " + first + " -> " + folder_.File("out/first.avi") + " ("), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("done: " + second + " -> "), std::string::npos) << run.output;

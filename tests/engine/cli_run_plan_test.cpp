@@ -206,9 +206,9 @@ TEST_F(CliRunPlanTest, AFullDiskLeavesNoOutputAndNamesIt) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(left.empty()) << *left.begin();
   const std::string output = (small / "long.avi").string();
-  EXPECT_NE(errors_.find("failed: " + input + ": "), std::string::npos) << errors_;
-  EXPECT_NE(errors_.find(output), std::string::npos) << errors_;
-  EXPECT_NE(errors_.find("No space left on device"), std::string::npos) << errors_;
+  EXPECT_NE(run.output.find("failed: " + input + ": "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(output), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
 }
 
 // A log file that is an input or an output of the run is refused before

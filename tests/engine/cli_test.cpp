@@ -13,7 +13,7 @@ TEST_F(CliTest, ConvertsAndPrintsProgress) {
   const TCommandResult run =
       Run("--raw -i " + In("clip.mp4") + " --opt vcodec=copy --opt acodec=copy -o " + Out("copy.mkv"));
   EXPECT_EQ(run.status, 0) << errors_;
-  EXPECT_NE(run.output.find("progress: final time=00:00:0"), std::string::npos) << run.output;
+  EXPECT_NE(errors_.find("progress: final time=00:00:0"), std::string::npos) << errors_;
   const TProbe probe = Probe(folder_.File("copy.mkv"));
   EXPECT_EQ(probe.StreamList(), (std::vector<std::string>{"video:h264", "audio:aac"}));
   EXPECT_NEAR(probe.duration, 2.0, 0.1);

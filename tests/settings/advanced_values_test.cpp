@@ -55,7 +55,7 @@ TEST(AdvancedValuesTest, TheFirstRefusedTextInTheDialogsOrderIsReported) {
   values.SampleRate = "x";
   values.VideoBitrate = "x";
   EXPECT_EQ(FirstInvalidAdvancedValue(values), F::VideoBitrate);
-  values.VideoBitrate = "1";
+  values.VideoBitrate = "8000";
   values.VideoSize = "big";
   EXPECT_EQ(FirstInvalidAdvancedValue(values), F::VideoSize);
 }

@@ -453,7 +453,7 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ProgressCurrent", "strLanguage_ProgressTotal",
         "strLanguage_ErrorFormatVideoBirateDefault", "strLanguage_ErrorFormatVideoFrameRateDefault",
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
-        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_MsgProcessFinished",
+        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_ErrorFormatAudioChannelDefault", "strLanguage_MsgProcessFinished",
         "strLanguage_MsgNoProfile", "strLanguage_MsgNoOutputFolder", "strLanguage_MsgNoTask",
         "strLanguage_MsgNotAFolder",
         "strLanguage_ProgressTimeLeft",
