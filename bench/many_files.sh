@@ -46,9 +46,14 @@ run() {
   pid=$(pgrep -n -f "vaskconverter-cli -p 01-avi-player.pf -o $2") || pid=
   most=0
   while [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; do
-    # Media files only: the program's own libraries and pipes are not counted.
-    open=$(ls -l "/proc/$pid/fd" 2>/dev/null | grep -c "$work/" || true)
-    [ "$open" -le "$most" ] || most=$open
+    # Media files only: not the program's libraries, its pipes or the file
+    # it inherits from /usr/bin/time.
+    names=$(ls -l "/proc/$pid/fd" 2>/dev/null | grep -oE "$work/(clip-|in/|out-)[^ ]*" || true)
+    open=$(printf '%s' "$names" | grep -c . || true)
+    if [ "$open" -gt "$most" ]; then
+      most=$open
+      printf '%s\n' "$names" > "$work/open-at-most"
+    fi
     sleep 0.05
   done
   wait
@@ -74,6 +79,7 @@ verdict() { if [ "$(echo "$1" | bc -l)" = 1 ]; then echo pass; else echo FAIL; f
 failed=0
 printf '%-44s %12s %8s %s\n' "files converted" "$converted" "$files" "$(verdict "$converted == $files")"
 printf '%-44s %12s %8s %s\n' "media files open at most (2 tasks)" "$most_open" "<= 4" "$(verdict "$most_open <= 4")"
+sed "s|$work/|  open: |" "$work/open-at-most" >&2
 printf '%-44s %12s %8s %s\n' "peak memory, $files files (KiB)" "$big_peak" "" ""
 printf '%-44s %12s %8s %s\n' "peak memory, 10 files (KiB)" "$small_peak" "" ""
 printf '%-44s %12.2f %8s %s\n' "peak memory ratio" "$ratio" "<= 1.2" "$(verdict "$ratio <= 1.2")"

@@ -32,9 +32,16 @@ void init_opts(TFFOptions& o, int swsFlags) {
     o.avcodec_opts[type] = MakeCodecHolder(static_cast<AVMediaType>(type));
   }
   o.avformat_opts.reset(ff::avformat.avformat_alloc_context());
-  o.sws_opts.reset(ff::swscale.sws_getContext(kScalerHolderSize, kScalerHolderSize, kScalerHolderFormat,
-                                              kScalerHolderSize, kScalerHolderSize, kScalerHolderFormat, swsFlags,
-                                              nullptr, nullptr, nullptr));
+  o.sws_flags = swsFlags;
+}
+
+SwsContext* ScalerHolder(TFFOptions& o) {
+  if (!o.sws_opts) {
+    o.sws_opts.reset(ff::swscale.sws_getContext(kScalerHolderSize, kScalerHolderSize, kScalerHolderFormat,
+                                                kScalerHolderSize, kScalerHolderSize, kScalerHolderFormat,
+                                                o.sws_flags, nullptr, nullptr, nullptr));
+  }
+  return o.sws_opts.get();
 }
 
 void uninit_opts(TFFOptions& o) {

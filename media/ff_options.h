@@ -34,8 +34,12 @@ struct TFFOptions {
   CodecContextPtr avcodec_opts[AVMEDIA_TYPE_NB];
   // Option holder of the format options (never opened).
   OutputFormatContextPtr avformat_opts;
-  // Option holder of the scaler options: a 16x16 scaler with the caller's flags.
+  // Option holder of the scaler options: a 16x16 scaler with the caller's
+  // flags, made on first use (ScalerHolder): a scaler costs tens of
+  // kilobytes, and a run of thousands of tasks makes every task's engine
+  // before the first starts.
   SwsContextPtr sws_opts;
+  int sws_flags = 0;  // the holder's flags, and the scaler flags while there is none
 
   // Options by destination, as name=value dictionaries: format, video codec,
   // audio codec and subtitle codec. Owned by the store (av_dict_free in
@@ -52,6 +56,10 @@ void init_opts(TFFOptions& o, int swsFlags);
 
 // Frees the option holders, the dictionaries and the recorded pairs.
 void uninit_opts(TFFOptions& o);
+
+// The scaler holder of the store, made now if it has none yet; null when the
+// scaler library cannot make one.
+SwsContext* ScalerHolder(TFFOptions& o);
 
 // Checks one option against the media libraries' tables, sets it on the
 // option holders, adds it to the dictionaries and records it. Returns false

@@ -85,7 +85,7 @@ SetOutcome SetGeneralOption(TFFOptions& o, std::string& name, const std::string&
     SetOnHolder(o.avcodec_opts[type].get(), name.c_str(), 0, value, outcome);
   }
   if (!outcome.found) SetOnHolder(o.avformat_opts.get(), name.c_str(), 0, value, outcome);
-  if (!outcome.found) SetOnHolder(o.sws_opts.get(), name.c_str(), 0, value, outcome);
+  if (!outcome.found) SetOnHolder(ScalerHolder(o), name.c_str(), 0, value, outcome);
   if (!outcome.found && !name.empty()) {
     const std::string rest = name.substr(1);
     SetOnHolder(PrefixHolder(o, name[0]), rest.c_str(), 0, value, outcome);
@@ -133,7 +133,7 @@ bool AddToDictionaries(TFFOptions& o, const std::string& name, const std::string
     AddToDictionary(&o.format_opts, name, value, option);
     return true;
   }
-  if (o.sws_opts && ff::avutil.av_opt_find(o.sws_opts.get(), name.c_str(), nullptr, 0, 0)) {
+  if (ScalerHolder(o) && ff::avutil.av_opt_find(o.sws_opts.get(), name.c_str(), nullptr, 0, 0)) {
     if (ff::avutil.av_opt_set(o.sws_opts.get(), name.c_str(), value.c_str(), 0) < 0) {
       return Refuse(platform::Format("Error setting option \"%s\"", name));
     }

@@ -64,7 +64,7 @@ TAVOutputStream* TCustomFFmpeg::NewOutputStream(AVFormatContext* AContext, int A
   ost->file_index = AFileIndex;
   ost->index = index;
   ost->st = AContext->streams[index];
-  int64_t swsFlags = 0;
+  int64_t swsFlags = FOptions.sws_flags;
   if (FOptions.sws_opts) media::ff::avutil.av_opt_get_int(FOptions.sws_opts.get(), "sws_flags", 0, &swsFlags);
   ost->sws_flags = static_cast<int32_t>(swsFlags);
   streams[static_cast<size_t>(index)] = std::move(ost);
