@@ -125,10 +125,10 @@ TEST_F(CliConventionsTest, ListsOfNames) {
   const TCommandResult run =
       Run(Avi("out") + "-q --files-from " + Out("list.txt") + " --files-from0 " + Out("list0"));
   EXPECT_EQ(run.status, 0) << errors_;
-  const std::vector<std::string> lines = Lines(run.output);
-  ASSERT_EQ(lines.size(), 2u) << run.output;
-  EXPECT_EQ(lines[0].rfind("done: " + clip, 0), 0u);
-  EXPECT_NE(lines[1].find("two\\x0alines.mkv -> "), std::string::npos) << lines[1];
+  // Both run at once; each line comes as its file ends.
+  ASSERT_EQ(Lines(run.output).size(), 2u) << run.output;
+  EXPECT_NE(run.output.find("done: " + clip + " -> "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("two\\x0alines.mkv -> "), std::string::npos) << run.output;
   EXPECT_TRUE(fs::exists(folder_.File("out/two\nlines.avi")));
 }
 

@@ -70,7 +70,9 @@ TEST_F(FFOptionsTest, InitMakesTheOptionHoldersAndUninitReleasesEverything) {
     EXPECT_EQ(Holder(static_cast<AVMediaType>(type))->codec_type, type);
   }
   ASSERT_NE(options_.avformat_opts, nullptr);
-  ASSERT_NE(options_.sws_opts, nullptr);
+  EXPECT_EQ(options_.sws_opts, nullptr) << "the scaler holder is made on first use";
+  ASSERT_NE(ScalerHolder(options_), nullptr);
+  EXPECT_EQ(ScalerHolder(options_), options_.sws_opts.get()) << "and only once";
   int64_t swsFlags = 0;
   ASSERT_GE(ff::avutil.av_opt_get_int(options_.sws_opts.get(), "sws_flags", 0, &swsFlags), 0);
   EXPECT_EQ(swsFlags, SWS_BICUBIC);
