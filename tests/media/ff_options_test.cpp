@@ -91,7 +91,7 @@ TEST_F(FFOptionsTest, InitMakesTheOptionHoldersAndUninitReleasesEverything) {
 
   // A second initialisation starts from nothing again.
   init_opts(options_, SWS_FAST_BILINEAR);
-  ASSERT_GE(ff::avutil.av_opt_get_int(options_.sws_opts.get(), "sws_flags", 0, &swsFlags), 0);
+  ASSERT_GE(ff::avutil.av_opt_get_int(ScalerHolder(options_), "sws_flags", 0, &swsFlags), 0);
   EXPECT_EQ(swsFlags, SWS_FAST_BILINEAR);
   EXPECT_EQ(Holder(AVMEDIA_TYPE_VIDEO)->gop_size, fresh_->gop_size);
 }
