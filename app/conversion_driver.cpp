@@ -81,6 +81,7 @@ void TfrmMain::ActionStart() {
   if (!PlanRows(plan)) return;
   const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
   TfrmCommon::CreateFolder(folder);
+  frmCommon->SetDefaultOutputFolder(folder);
   app::ClearRowOutcomes(*ListViewFiles);
   const std::vector<encoder::TPlannedFile>& files = plan.Files();
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) {

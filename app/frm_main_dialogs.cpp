@@ -2,10 +2,12 @@
 // settings, the texts of their refusals, taking the folder of the batch-add
 // dialog and of the directory chooser.
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/application.h"
+#include "app/folder_tree.h"
 #include "app/forms.h"
 #include "app/frm_directory.h"
 #include "app/frm_main.h"
@@ -44,10 +46,13 @@ void TfrmMain::AddChosenFolder(const std::string& strFolder, bool isIncludeSubDi
 // Cancel and the title bar's close button leave the output folder as it is;
 // so does an OK on an entry that is no folder, with a message.
 void TfrmMain::ButtonSelectOuputFolderClick() {
+  // The chooser opens at the current output folder.
+  app::SelectFolder(FrmDirectory->RzShellTreeView, QDir::cleanPath(EditOutputFolder->text()));
   if (FrmDirectory->exec() != QDialog::Accepted) return;
   if (FrmDirectory->folderPath.empty()) {
     app::Application::ShowMessage(strLanguage_MsgNotAFolder);
     return;
   }
   EditOutputFolder->setText(QString::fromStdString(FrmDirectory->folderPath));
+  frmCommon->SetDefaultOutputFolder(FrmDirectory->folderPath);
 }

@@ -47,6 +47,8 @@ void TfrmMain::ActionAddFile() {
 // file) gets a message and no row. The probe comes first: when it raises
 // (the media libraries are not loaded), no row is left behind for the file.
 void TfrmMain::AddFileToListView(const std::string& strFile) {
+  // A run knows its files by row: nothing joins the list while it goes.
+  if (Converting()) return;
   if (const std::string refusal = media::InputFileCheck(strFile); !refusal.empty()) {
     app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(refusal)));
     return;
@@ -65,6 +67,7 @@ void TfrmMain::addDirectorieToListView(const std::string& strFolder, bool isIncl
                                        const std::string& strExt) {
   const std::string ext = strExt.empty() ? "*" : strExt;
   for (const app::TFolderEntry& entry : app::ListFolderEntries(strFolder, ext)) {
+    if (Converting()) return;  // a run started meanwhile ends the search
     if (entry.Name == "." || entry.Name == "..") continue;
     const std::string path = app::JoinPath(strFolder, entry.Name);
     if (entry.IsFolder) {

@@ -46,6 +46,9 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int
 TfrmSettingAdvance::TfrmSettingAdvance(QWidget* parent)
     : app::OwnerCentredDialog(parent,
                               {"frmSettingAdvance", QStringLiteral("Advanced Settings"), kClientWidth, kClientHeight}) {
+  // Its values belong to the device chosen when it opened: while it is
+  // open, no other device can be chosen.
+  setWindowModality(Qt::ApplicationModal);
   CreateVideoGroup();
   CreateAudioGroup();
   ButtonOK = app::MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 115, 109, 75, 25);

@@ -139,6 +139,10 @@ std::string TfrmCommon::GetDefaultOutputFolder() const {
   return GetMyDocmentPath() + "/Vask" + GetProductTag() + "Converter";
 }
 
+void TfrmCommon::SetDefaultOutputFolder(const std::string& AFolder) {
+  platform::IniFile(strCommonSettingFile).WriteString("setting", "folder", AFolder);
+}
+
 int TfrmCommon::ReadSetting(std::string_view section, std::string_view key, int def) const {
   return platform::IniFile(strCommonSettingFile).ReadInteger(section, key, def);
 }

@@ -62,6 +62,8 @@ class TfrmCommon {
   // [setting] folder of config.ini as it stands when set, else the documents
   // folder + "/Vask" + tag + "Converter" (no trailing "/").
   std::string GetDefaultOutputFolder() const;
+  // Remembers AFolder as [setting] folder of config.ini.
+  void SetDefaultOutputFolder(const std::string& AFolder);
 
   // The yes/no settings of config.ini: true only for the value 1 (default 1).
   bool isDisplayHelpDialog() const;

@@ -455,6 +455,26 @@ TEST_F(ConversionDriverTest, ADoubleClickOnConvertDoesNotStopTheRun) {
   EXPECT_EQ(Outcome(0), TRowOutcome::Done);
 }
 
+// The run knows its files by row: while it goes, no path adds a row (a
+// single file, a folder search, a drop); once it ends, adding works again.
+TEST_F(ConversionDriverTest, NothingJoinsTheListDuringARun) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const std::vector<std::string> inputs = LongInputs({"a.avi"});
+  ASSERT_EQ(inputs.size(), 1u);
+  main.AddFileToListView(inputs[0]);
+  main.ButtonConverter->click();
+  ASSERT_TRUE(main.Converting());
+  main.AddFileToListView(Fixture("clip.avi"));
+  main.addDirectorieToListView(std::string(VASK_FIXTURES_DIR), false, "avi");
+  main.AddPathsToListView({Fixture("clip.mkv")});
+  PumpUntil([] { return false; }, 0.2);
+  EXPECT_EQ(main.ListViewFiles->rowCount(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 120));
+  EXPECT_EQ(Outcome(0), TRowOutcome::Done);
+  main.AddFileToListView(Fixture("clip.avi"));
+  EXPECT_EQ(main.ListViewFiles->rowCount(), 2);
+}
+
 // A stop while two rows convert and a third waits: the two leave playable
 // cut outputs, the waiting row's file is never written.
 TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {

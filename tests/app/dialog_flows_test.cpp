@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -35,11 +37,14 @@ class DialogFlowsTest : public apptest::MainWindowFixture {
 
 };
 
-TEST_F(DialogFlowsTest, AdvancedSettingsEditTheActiveProfileWithoutBlocking) {
+// The dialog is modal: no other device can be chosen while it holds the
+// values of the one it was opened for.
+TEST_F(DialogFlowsTest, AdvancedSettingsEditTheProfileTheyWereOpenedFor) {
   TfrmMain& main = Start();
   main.ButtonSettingAdvance->click();
   ASSERT_TRUE(frmSettingAdvance->isVisible());
-  EXPECT_FALSE(frmSettingAdvance->isModal());
+  EXPECT_TRUE(frmSettingAdvance->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), frmSettingAdvance);
   EXPECT_EQ(frmSettingAdvance->comboBoxVideoBitrate->currentText(), "512k");
   EXPECT_EQ(frmSettingAdvance->comboBoxVideoSize->currentText(), "auto");
 
@@ -150,13 +155,15 @@ TEST_F(DialogFlowsTest, BatchAddRefusesAnEntryThatIsNoFolder) {
   }
 }
 
+// The chooser opens at the current output folder; OK sets the folder and
+// remembers it for the next start, Cancel and close leave it.
 TEST_F(DialogFlowsTest, DirectoryChooserSetsTheOutputFolderOnlyOnOk) {
   const fs::path chosen = home_ / "chosen";
   fs::create_directories(chosen);
   TfrmMain& main = Start();
   const QString before = main.EditOutputFolder->text();
   ASSERT_FALSE(before.isEmpty());
-  ASSERT_TRUE(app::SelectFolder(FrmDirectory->RzShellTreeView, QString::fromStdString(chosen.string())));
+  const QString chosenText = QString::fromStdString(chosen.string());
   const struct {
     const char* name;
     std::function<void()> end;
@@ -166,15 +173,34 @@ TEST_F(DialogFlowsTest, DirectoryChooserSetsTheOutputFolderOnlyOnOk) {
   };
   for (const auto& c : withoutOk) {
     SCOPED_TRACE(c.name);
-    QTimer::singleShot(0, FrmDirectory, c.end);
+    QString openedAt;
+    QTimer::singleShot(0, FrmDirectory, [&] {
+      openedAt = app::SelectedFolderPath(FrmDirectory->RzShellTreeView);
+      ASSERT_TRUE(app::SelectFolder(FrmDirectory->RzShellTreeView, chosenText));
+      c.end();
+    });
     main.ButtonSelectOuputFolder->click();
+    EXPECT_EQ(openedAt, QDir::cleanPath(before));
     EXPECT_FALSE(FrmDirectory->isVisible());
     EXPECT_EQ(main.EditOutputFolder->text(), before);
   }
-  QTimer::singleShot(0, FrmDirectory, [] { FrmDirectory->ButtonOK->click(); });
+  QTimer::singleShot(0, FrmDirectory, [&] {
+    ASSERT_TRUE(app::SelectFolder(FrmDirectory->RzShellTreeView, chosenText));
+    FrmDirectory->ButtonOK->click();
+  });
   main.ButtonSelectOuputFolder->click();
-  EXPECT_EQ(main.EditOutputFolder->text(), QString::fromStdString(chosen.string()));
+  EXPECT_EQ(main.EditOutputFolder->text(), chosenText);
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+  EXPECT_EQ(frmCommon->GetDefaultOutputFolder(), chosen.string()) << "remembered in config.ini";
+
+  // The next time, the chooser opens there.
+  QString openedAt;
+  QTimer::singleShot(0, FrmDirectory, [&] {
+    openedAt = app::SelectedFolderPath(FrmDirectory->RzShellTreeView);
+    FrmDirectory->ButtonCancel->click();
+  });
+  main.ButtonSelectOuputFolder->click();
+  EXPECT_EQ(openedAt, chosenText);
 }
 
 TEST_F(DialogFlowsTest, DirectoryChooserRefusesAnEntryThatIsNoFolder) {
@@ -182,8 +208,10 @@ TEST_F(DialogFlowsTest, DirectoryChooserRefusesAnEntryThatIsNoFolder) {
   const QString before = main.EditOutputFolder->text();
   for (const auto& select : kNoFolderSelections) {
     apptest::g_messages.clear();
-    select(FrmDirectory->RzShellTreeView, home_);
-    QTimer::singleShot(0, FrmDirectory, [] { FrmDirectory->ButtonOK->click(); });
+    QTimer::singleShot(0, FrmDirectory, [&] {
+      select(FrmDirectory->RzShellTreeView, home_);
+      FrmDirectory->ButtonOK->click();
+    });
     main.ButtonSelectOuputFolder->click();
     EXPECT_EQ(apptest::g_messages, QStringList{main.strLanguage_MsgNotAFolder});
     EXPECT_EQ(main.EditOutputFolder->text(), before);
