@@ -11,7 +11,7 @@ namespace app {
 namespace {
 
 void ShowErrorBox(const QString& message) {
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
 }
 
 void ShowMessageBox(const QString& message) {

@@ -18,6 +18,7 @@
 #include "app/frm_over_write.h"
 #include "app/frm_setting.h"
 #include "app/frm_setting_advance.h"
+#include "app/qt_translation.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "settings/common.h"
@@ -113,8 +114,11 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
 
   const platform::IniFile language(fileName);
   const LanguageSection app(language, "App");
-  const QString title = QString::fromStdString(platform::Format(app.Raw("Title"), tag)) + ' ' + strLanguage_version;
+  // Without a version the title has no trailing blank.
+  const QString title =
+      (QString::fromStdString(platform::Format(app.Raw("Title"), tag)) + ' ' + strLanguage_version).trimmed();
   QApplication::setApplicationDisplayName(title);
+  app::LoadQtTranslation(fileName);
   setWindowTitle(title);
   strLanguage_ProductName = title;
 
