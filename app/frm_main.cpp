@@ -142,10 +142,10 @@ void TfrmMain::CreateMenu() {
   N_BatchAdd = MakeItem(N_Control, "N_BatchAdd", "&BatchAdd");
   N_Remove = MakeItem(N_Control, "N_Remove", "&Remove");
   N_ClearAll = MakeItem(N_Control, "N_ClearAll", "&Clear All");
-  N_Splitter1 = MakeItem(N_Control, "N_Splitter1", "-");
+  N_Splitter1 = MakeItem(N_Control, "N_Splitter1", "");
   N_Splitter1->setSeparator(true);
   N_Convert = MakeItem(N_Control, "N_Convert", "Start");
-  N_Splitter2 = MakeItem(N_Control, "N_Splitter2", "-");
+  N_Splitter2 = MakeItem(N_Control, "N_Splitter2", "");
   N_Splitter2->setSeparator(true);
   N_Exit = MakeItem(N_Control, "N_Exit", "Exit");
 

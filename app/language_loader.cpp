@@ -50,9 +50,12 @@ class LanguageSection {
 
 // A menu item whose caption is "-" is a separator; any other caption makes
 // it an ordinary item again.
+// A caption "-" makes the item a separator, which shows no text (some
+// styles show a separator's text as a label beside the line).
 void MenuCaption(QAction* item, const QString& caption) {
-  item->setSeparator(caption == QLatin1String("-"));
-  item->setText(caption);
+  const bool separator = caption == QLatin1String("-");
+  item->setSeparator(separator);
+  item->setText(separator ? QString() : caption);
 }
 
 void ApplySettingAdvance(const LanguageSection& s, TfrmSettingAdvance& f) {

@@ -158,6 +158,8 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
     }
     EXPECT_TRUE(frmMain->N_Splitter1->isSeparator());
     EXPECT_TRUE(frmMain->N_Splitter2->isSeparator());
+    EXPECT_EQ(frmMain->N_Splitter1->text(), "") << "a separator shows no label";
+    EXPECT_EQ(frmMain->N_Splitter2->text(), "");
     forms_.reset();
   }
   EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("\n").toStdString();
@@ -177,6 +179,14 @@ TEST_F(MainWindowTest, TitleJoinsFormattedTitleAndVersion) {
   EXPECT_EQ(main.ButtonAdd->text(), "");
   EXPECT_FALSE(main.N_Splitter1->isSeparator());
   EXPECT_EQ(main.N_Splitter1->text(), "");
+}
+
+TEST_F(MainWindowTest, TitleWithoutVersionEndsWithTheName) {
+  WriteFile(appDir_ / "language/en.ini", "[App]\nTitle=Video %s\n");
+  WriteConfig("[app]\nversion=\n");
+  TfrmMain& main = Start();
+  EXPECT_EQ(main.windowTitle(), "Video X");
+  EXPECT_EQ(QApplication::applicationDisplayName(), "Video X") << "message boxes are titled so";
 }
 
 TEST_F(MainWindowTest, WithoutLanguageFileCaptionsAreEmpty) {
