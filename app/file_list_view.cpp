@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kOutcomeRole = Qt::UserRole + 2;
 constexpr int kPictureNoteRole = Qt::UserRole + 4;
+constexpr int kReasonRole = Qt::UserRole + 5;
+
+// The file cell's tool tip: the full path, then the outcome's reason.
+void ShowFileTip(QTableWidgetItem& AFile) {
+  const QString reason = AFile.data(kReasonRole).toString();
+  AFile.setToolTip(reason.isEmpty() ? AFile.text() : AFile.text() + QStringLiteral("\n") + reason);
+}
 
 QTableWidgetItem& ItemAt(QTableWidget& AList, int ARow, int AColumn) {
   QTableWidgetItem* item = AList.item(ARow, AColumn);
@@ -44,6 +51,7 @@ int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& ASta
   const int row = AList.rowCount();
   AList.insertRow(row);
   ItemAt(AList, row, kFileColumn).setText(APath);
+  ShowFileTip(ItemAt(AList, row, kFileColumn));
   ItemAt(AList, row, 1).setText(AStartText);
   ItemAt(AList, row, 2).setText(AEndText);
   ItemAt(AList, row, kProgressColumn).setData(kProgressRole, 0);
@@ -96,7 +104,8 @@ void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QS
   QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
   file.setData(kOutcomeRole, static_cast<int>(AOutcome));
   file.setIcon(OutcomeIcon(AOutcome));
-  file.setToolTip(AReason);
+  file.setData(kReasonRole, AReason);
+  ShowFileTip(file);
   QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
   const QString note = progress.data(kPictureNoteRole).toString();
   progress.setToolTip(AReason.isEmpty() ? note : note.isEmpty() ? AReason : AReason + QStringLiteral("\n") + note);
@@ -119,7 +128,7 @@ TRowOutcome RowOutcome(const QTableWidget& AList, int ARow) {
 
 QString RowOutcomeReason(const QTableWidget& AList, int ARow) {
   const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
-  return item ? item->toolTip() : QString();
+  return item ? item->data(kReasonRole).toString() : QString();
 }
 
 void ClearRowOutcomes(QTableWidget& AList) {

@@ -34,8 +34,8 @@ QString RowProgressText(const QTableWidget& AList, int ARow);
 void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText);
 
 // The mark: an icon before the file name, and the reason (a failure's text)
-// as tool tip of the row's file and progress cells (the progress cell's
-// followed by the row's picture note).
+// in the tool tips of the row's file cell (after the full path) and progress
+// cell (before the row's picture note).
 void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason = QString());
 // What the run decided for the row's picture (size, rate, colours), shown
 // in the tool tip of its progress cell.

@@ -108,6 +108,13 @@ void TfrmMain::CreateControls() {
   ListViewFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListViewFiles->verticalHeader()->setVisible(false);
   ListViewFiles->horizontalHeader()->setHighlightSections(false);
+  // One line a row, long paths shortened in the middle (the full path is the
+  // row's tool tip); the file column takes what the others leave, so the
+  // columns fit the list with or without a vertical scroll bar.
+  ListViewFiles->setWordWrap(false);
+  ListViewFiles->setTextElideMode(Qt::ElideMiddle);
+  ListViewFiles->horizontalHeader()->setSectionResizeMode(app::kFileColumn, QHeaderView::Stretch);
+  ListViewFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   GroupBoxButtons = MakeGroup(client, "GroupBoxButtons", "", 8, 215, 458, 42);
   ButtonAdd = MakeButton(GroupBoxButtons, "ButtonAdd", "Add", 3, 8, 66, 25);

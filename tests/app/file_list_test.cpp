@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
@@ -132,6 +133,38 @@ TEST_F(FileListTest, MovedAndRemainingRowsKeepTheirBars) {
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_TRUE(apptest::g_messages.isEmpty());
   EXPECT_TRUE(apptest::g_questions.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Rows keep to one line whatever the path: a long path is shortened in the
+// middle with the full path as its tool tip (and a failure's reason after
+// it), and the columns fit the list's width also when ten rows bring a
+// vertical scroll bar, so that the Progress column stays in sight.
+TEST_F(FileListTest, LongPathsAndManyRowsKeepEveryColumnInSight) {
+  const fs::path deep = home_ / std::string(120, 'd') / "a rather long file name for the list.avi";
+  fs::create_directories(deep.parent_path());
+  fs::copy_file(Fixture("clip.avi"), deep);
+  TfrmMain& main = Start();
+  main.show();
+  QTableWidget& list = *main.ListViewFiles;
+  for (int row = 0; row < 10; ++row) main.AddFileToListView(deep.string());
+  ASSERT_EQ(list.rowCount(), 10);
+  QApplication::processEvents();
+  EXPECT_FALSE(list.wordWrap());
+  EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(list.item(0, app::kFileColumn)->toolTip(), QString::fromStdString(deep.string()));
+  EXPECT_EQ(list.rowHeight(0), list.rowHeight(9));
+  int columns = 0;
+  for (int column = 0; column < list.columnCount(); ++column) columns += list.columnWidth(column);
+  EXPECT_LE(columns, list.viewport()->width()) << "a horizontal scroll bar would hide a column";
+  EXPECT_GT(list.columnWidth(app::kProgressColumn), 0);
+
+  app::SetRowOutcome(list, 0, app::TRowOutcome::Failed, QStringLiteral("broken"));
+  EXPECT_EQ(list.item(0, app::kFileColumn)->toolTip(), QString::fromStdString(deep.string()) + "\nbroken");
+  EXPECT_EQ(app::RowOutcomeReason(list, 0), "broken");
 }
 
 }  // namespace
