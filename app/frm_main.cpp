@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -309,10 +310,31 @@ void TfrmMain::ShowOutputFolder() {
   EditOutputFolder->setText(QString::fromStdString(folder));
 }
 
-void TfrmMain::EmptyLogFile() { logFile_.Empty(frmCommon->GetLogFileName()); }
+void TfrmMain::EmptyLogFile() {
+  try {
+    logFile_.Empty(frmCommon->GetLogFileName());
+  } catch (const platform::Exception& e) {
+    StopLogging(e.what());
+  }
+}
 
 void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::string& aLogMsg) {
-  logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
+  if (loggingStopped_) return;
+  try {
+    logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
+  } catch (const platform::Exception& e) {
+    StopLogging(e.what());
+  }
+}
+
+// A log file that cannot be written is said once; nothing more is logged
+// this session. The message waits for the window's next turn, so that the
+// line's writer (a worker, maybe) is not held by the box.
+void TfrmMain::StopLogging(const std::string& AReason) {
+  if (loggingStopped_) return;
+  loggingStopped_ = true;
+  const QString message = QString::fromStdString(AReason);
+  QTimer::singleShot(0, this, [message] { app::Application::ShowMessage(message); });
 }
 
 void TfrmMain::ButtonConverterClick() {

@@ -190,6 +190,7 @@ class TfrmMain : public QMainWindow {
   void LoadMediaLibraries();
   void ShowOutputFolder();
   void EmptyLogFile();
+  void StopLogging(const std::string& AReason);
 
   void ButtonConverterClick();
   // Binds the list's buttons, its bar drawing and its drops (frm_main_file_list.cpp).
@@ -218,6 +219,7 @@ class TfrmMain : public QMainWindow {
   std::deque<std::string> pendingPaths_;
   bool addingPaths_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
+  bool loggingStopped_ = false;  // the log file could not be written: no more lines this session
   // Profiles the scan left out, as log lines; logged once the log file has
   // been emptied at the first show.
   std::vector<std::string> profileScanErrors_;

@@ -11,7 +11,8 @@ namespace app {
 class LogFile {
  public:
   // Empties AFileName (creating it when missing) and keeps it open for the
-  // lines that follow. Raises platform::Exception when it cannot be created.
+  // lines that follow. Raises platform::Exception naming the file and the
+  // system's reason when it cannot be created.
   void Empty(const std::string& AFileName);
   // Appends ALine and a line end to AFileName and flushes it. The file is
   // (re)opened for appending when it is not the one open. Raises

@@ -241,6 +241,25 @@ TEST_F(MainWindowTest, LogIsEmptiedAtStartAndEachMessageIsOneLine) {
   EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "Input #0, avi, from 'a.avi':\n  Duration: 00:00:02.00\n");
 }
 
+// A log file that cannot be written is said once, with its name and the
+// reason, and logging stops for the session; the start goes on (files named
+// on the command line are still added).
+TEST_F(MainWindowTest, AnUnwritableLogIsSaidOnceAndTheStartGoesOn) {
+  fs::create_directories(ConfigDir() / "log.txt");  // a folder where the file should be
+  forms_ = std::make_unique<app::Forms>(appDir_.string() + "/");
+  TfrmMain& main = forms_->Main();
+  main.AddPathsToListView({std::string(VASK_FIXTURES_DIR) + "/clip.avi"});
+  main.show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  for (int line = 0; line < 3; ++line) main.FFLoggerLog(nullptr, 1, media::llInfo, "line");
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(g_messages.size(), 1) << g_messages.join("\n").toStdString();
+  EXPECT_TRUE(g_messages[0].contains(QString::fromStdString((ConfigDir() / "log.txt").string()))) << g_messages[0].toStdString();
+  EXPECT_TRUE(g_messages[0].contains("Is a directory")) << g_messages[0].toStdString();
+  EXPECT_TRUE(g_reports.isEmpty()) << g_reports.join("\n").toStdString();
+  EXPECT_EQ(main.ListViewFiles->rowCount(), 1);
+}
+
 TEST_F(MainWindowTest, BadTitleFormatIsReportedAndEndsTheFirstShow) {
   WriteFile(appDir_ / "language/en.ini", "[App]\nTitle=%s and %s\n[frmMain]\nButtonAdd=Add\n");
   WriteFile(ConfigDir() / "log.txt", "old run\n");

@@ -68,13 +68,13 @@ TEST_F(LogFileTest, UnusableFilesRaiseWithTheirName) {
     file.Empty(missing);
     FAIL() << "no exception";
   } catch (const platform::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\".");
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\": No such file or directory.");
   }
   try {
     file.Append(missing, "line");
     FAIL() << "no exception";
   } catch (const platform::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\".");
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\": No such file or directory.");
   }
 }
 
