@@ -141,18 +141,44 @@ void CopyMode(int fd, const std::string& original) {
   if (::stat(original.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
 }
 
+// The file a name stands for: through symbolic links (also one to a file
+// not yet made), so that a link keeps pointing at the file that gets the
+// new content.
+std::string WrittenFile(const std::string& fileName) {
+  std::string path = fileName;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return path;
+    target.resize(static_cast<size_t>(length));
+    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+  }
+  return path;
+}
+
+// A file its owner made read-only is not replaced.
+bool IsReadOnly(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0;
+}
+
 void ReplaceFile(const std::string& fileName, std::string_view content) {
-  TemporaryFile temp(fileName);
-  CopyMode(temp.Fd(), fileName);
+  const std::string file = WrittenFile(fileName);
+  if (IsReadOnly(file)) RaiseWriteError(fileName, EACCES);
+  TemporaryFile temp(file);
+  CopyMode(temp.Fd(), file);
   if (!WriteAll(temp.Fd(), content) || ::fsync(temp.Fd()) != 0 || !temp.Close()) {
     RaiseWriteError(fileName, errno);
   }
   IniRenameFunction move = g_renameFunction.load();
-  if ((move ? move : &std::rename)(temp.Path().c_str(), fileName.c_str()) != 0) {
+  if ((move ? move : &std::rename)(temp.Path().c_str(), file.c_str()) != 0) {
     RaiseWriteError(fileName, errno);
   }
   temp.Release();
-  SyncFolder(fileName);
+  SyncFolder(file);
 }
 
 // ---- lines ----------------------------------------------------------------

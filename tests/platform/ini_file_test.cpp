@@ -254,6 +254,41 @@ TEST_F(IniFileTest, WriteKeepsTheFilePermissions) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A configuration file kept elsewhere behind a link (dotfiles in a
+// repository, say) is written where the link points; the link stays.
+TEST_F(IniFileTest, WriteThroughALinkChangesItsTargetAndKeepsTheLink) {
+  fs::create_directory(folder_ / "kept");
+  const fs::path target = folder_ / "kept" / "real.ini";
+  std::ofstream(target) << "[s]\nk=1\nother=x\n";
+  fs::create_symlink("kept/real.ini", path_);
+  IniFile(path_).WriteString("s", "k", "2");
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(IniFile(target.string()).ReadString("s", "k", ""), "2");
+  EXPECT_EQ(IniFile(target.string()).ReadString("s", "other", ""), "x");
+  // A link to a file not made yet makes it there.
+  const std::string dangling = (folder_ / "new.ini").string();
+  fs::create_symlink(folder_ / "kept" / "later.ini", dangling);
+  IniFile(dangling).WriteString("s", "k", "3");
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(IniFile((folder_ / "kept" / "later.ini").string()).ReadString("s", "k", ""), "3");
+}
+
+// A file its owner made read-only is left as it is: the write raises
+// naming the file (even for a user that could replace it).
+TEST_F(IniFileTest, AReadOnlyFileIsNotReplaced) {
+  WriteRaw("[s]\nk=1\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  try {
+    IniFile(path_).WriteString("s", "k", "2");
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadRaw(), "[s]\nk=1\n");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"config.ini"});
+}
+
 TEST_F(IniFileTest, SectionListsEraseAndDelete) {
   WriteRaw("[a]\nx=1\ny=2\n[B]\nz=3\n[A]\nw=4\n[c]\n");
   IniFile ini(path_);
