@@ -50,7 +50,8 @@ class TfrmMain : public QMainWindow {
 
   // The input list (frm_main_file_list.cpp).
   void ActionAddFile();
-  // Appends a row for the file with its duration from the probe.
+  // Appends a row for the file with its duration from the probe; a file that
+  // must not be opened gets a message instead (one for a whole batch).
   void AddFileToListView(const std::string& strFile);
   // Adds the files of a folder whose names end in "." + strExt ("*" or
   // empty: all), searching the sub-folders that match too when asked.
@@ -219,7 +220,22 @@ class TfrmMain : public QMainWindow {
   std::deque<std::string> pendingPaths_;
   bool addingPaths_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
-  bool loggingStopped_ = false;  // the log file could not be written: no more lines this session
+  bool loggingStopped_ = false;
+  // While files are added as one batch (a folder, a drop, several chosen
+  // files), the refused ones are gathered here and said in one message.
+  class TRefusalBatch {
+   public:
+    explicit TRefusalBatch(TfrmMain& AMain);
+    ~TRefusalBatch();
+    TRefusalBatch(const TRefusalBatch&) = delete;
+    TRefusalBatch& operator=(const TRefusalBatch&) = delete;
+
+   private:
+    TfrmMain& main_;
+    bool outer_;  // an enclosing batch gathers them
+    std::vector<std::string> refusals_;
+  };
+  std::vector<std::string>* refusals_ = nullptr;  // the log file could not be written: no more lines this session
   // Profiles the scan left out, as log lines; logged once the log file has
   // been emptied at the first show.
   std::vector<std::string> profileScanErrors_;

@@ -40,6 +40,7 @@ void TfrmMain::AddChosenFolder(const std::string& strFolder, bool isIncludeSubDi
     app::Application::ShowMessage(strLanguage_MsgNotAFolder);
     return;
   }
+  const TRefusalBatch batch(*this);
   addDirectorieToListView(strFolder, isIncludeSubDirectorie, strExt);
 }
 

@@ -40,7 +40,22 @@ void TfrmMain::ActionAddFile() {
   if (!OpenDialog) OpenDialog = app::MakeOpenVideoDialog(this);
   OpenDialog->selectFile(QString());
   if (OpenDialog->exec() != QDialog::Accepted) return;
+  const TRefusalBatch batch(*this);
   for (const QString& file : OpenDialog->selectedFiles()) AddFileToListView(QFile::encodeName(file).toStdString());
+}
+
+TfrmMain::TRefusalBatch::TRefusalBatch(TfrmMain& AMain) : main_(AMain), outer_(AMain.refusals_ != nullptr) {
+  if (!outer_) main_.refusals_ = &refusals_;
+}
+
+// One message for the whole batch, each refused file on a line of its own.
+TfrmMain::TRefusalBatch::~TRefusalBatch() {
+  if (outer_) return;
+  main_.refusals_ = nullptr;
+  if (refusals_.empty()) return;
+  QStringList lines;
+  for (const std::string& refusal : refusals_) lines << QFile::decodeName(QByteArray::fromStdString(refusal));
+  app::Application::ShowMessage(lines.join(QLatin1Char('\n')));
 }
 
 // An input that must not be opened (a named pipe, a folder, an unreadable
@@ -50,7 +65,11 @@ void TfrmMain::AddFileToListView(const std::string& strFile) {
   // A run knows its files by row: nothing joins the list while it goes.
   if (Converting()) return;
   if (const std::string refusal = media::InputFileCheck(strFile); !refusal.empty()) {
-    app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(refusal)));
+    if (refusals_) {
+      refusals_->push_back(refusal);
+    } else {
+      app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(refusal)));
+    }
     return;
   }
   int64_t duration = -1;
@@ -99,6 +118,7 @@ void TfrmMain::ScheduleAddingPaths() {
 void TfrmMain::AddPendingPaths() {
   if (addingPaths_) return;
   addingPaths_ = true;
+  const TRefusalBatch batch(*this);
   struct TDone {
     TfrmMain& main;
     ~TDone() {

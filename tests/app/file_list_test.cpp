@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "app/duration_text.h"
 #include "app/file_list_view.h"
@@ -165,6 +166,27 @@ TEST_F(FileListTest, LongPathsAndManyRowsKeepEveryColumnInSight) {
   app::SetRowOutcome(list, 0, app::TRowOutcome::Failed, QStringLiteral("broken"));
   EXPECT_EQ(list.item(0, app::kFileColumn)->toolTip(), QString::fromStdString(deep.string()) + "\nbroken");
   EXPECT_EQ(app::RowOutcomeReason(list, 0), "broken");
+}
+
+}  // namespace
+
+namespace {
+
+// Files of one batch that must not be opened (named pipes here) are said in
+// one message, one line each; the good ones are added.
+TEST_F(FileListTest, RefusedFilesOfABatchShareOneMessage) {
+  const fs::path folder = home_ / "batch";
+  fs::create_directories(folder);
+  for (const char* name : {"a.avi", "b.avi"}) ASSERT_EQ(::mkfifo((folder / name).c_str(), 0644), 0);
+  fs::copy_file(Fixture("clip.avi"), folder / "c.avi");
+  TfrmMain& main = Start();
+  apptest::g_messages.clear();
+  main.AddChosenFolder(folder.string(), false, "avi");
+  EXPECT_EQ(main.ListViewFiles->rowCount(), 1);
+  ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("|").toStdString();
+  EXPECT_TRUE(apptest::g_messages[0].contains("a.avi")) << apptest::g_messages[0].toStdString();
+  EXPECT_TRUE(apptest::g_messages[0].contains("b.avi"));
+  EXPECT_EQ(apptest::g_messages[0].count('\n'), 1);
 }
 
 }  // namespace
