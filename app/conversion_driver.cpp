@@ -22,6 +22,7 @@
 #include "app/progress_percent.h"
 #include "app/progress_text.h"
 #include "app/run_notification.h"
+#include "app/run_summary.h"
 #include "encoder/profile_output_records.h"
 #include "settings/common.h"
 
@@ -134,14 +135,22 @@ void TfrmMain::ActionStop() {
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
   ListViewFiles->viewport()->update();
   app::NotifyRunEnd(*this, *ListViewFiles, frmCommon->strCommonLanguageFile);
-  AskToOpenOutputFolder();
+  ShowRunSummary();
 }
 
-void TfrmMain::AskToOpenOutputFolder() {
-  if (!frmCommon->isDisplayHowToUseItunes()) return;
-  if (!app::Application::AskQuestion(strLanguage_MsgProcessFinished)) return;
-  frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
-  frmCommon->shellForHowToUseItunes();
+// The summary of the run; where something was converted, the offer to open
+// the output folder (when the setting asks for it). A run where all went
+// well and nothing is offered says nothing.
+void TfrmMain::ShowRunSummary() {
+  const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
+  const QString text = app::RunSummaryText(frmCommon->strCommonLanguageFile, summary);
+  if (summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes()) {
+    if (!app::Application::AskQuestion(text + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished)) return;
+    frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
+    frmCommon->shellForHowToUseItunes();
+    return;
+  }
+  if (summary.Tally.Failed > 0 || summary.Stopped > 0) app::Application::ShowMessage(text);
 }
 
 void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {

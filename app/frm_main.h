@@ -212,7 +212,7 @@ class TfrmMain : public QMainWindow {
   // Whether a click on Convert during a run asks for a stop: not a second
   // click right after the start.
   bool StopWanted() const;
-  void AskToOpenOutputFolder();
+  void ShowRunSummary();
   void ButtonSelectOuputFolderClick();
 
   bool bShown_ = false;

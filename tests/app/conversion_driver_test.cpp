@@ -313,8 +313,9 @@ TEST_F(ConversionDriverTest, EndOfRunQuestionFollowsTheSetting) {
     ASSERT_TRUE(ConvertAll(60));
     EXPECT_EQ(apptest::g_questions.size(), c.questions);
     if (c.questions) {
-      EXPECT_EQ(apptest::g_questions[0], main.strLanguage_MsgProcessFinished);
+      EXPECT_EQ(apptest::g_questions[0], "1 files converted, 0 failed\n\n" + main.strLanguage_MsgProcessFinished);
     }
+    EXPECT_TRUE(apptest::g_messages.isEmpty()) << "a run where all went well says nothing more";
     if (c.opens) {
       ASSERT_EQ(apptest::g_opened.size(), 2u);
       EXPECT_EQ(apptest::g_opened[0], main.EditOutputFolder->text().toStdString());
@@ -355,7 +356,11 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   EXPECT_EQ(Probe((out_ / "first.avi").string()).status, 0);
   EXPECT_EQ(Probe((out_ / "second.avi").string()).status, 0);
   EXPECT_FALSE(fs::exists(out_ / "random.avi"));
-  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+  // The end of the run says what happened, the failure with its file and reason.
+  ASSERT_EQ(apptest::g_messages.size(), 1);
+  EXPECT_TRUE(apptest::g_messages[0].startsWith("2 files converted, 1 failed\n\n" +
+                                                QString::fromStdString(Fixture("random.avi")) + ": "))
+      << apptest::g_messages[0].toStdString();
 }
 
 // A row's output never lands on a file of another row: an input in the
@@ -476,8 +481,9 @@ TEST_F(ConversionDriverTest, NothingJoinsTheListDuringARun) {
 }
 
 // A stop while two rows convert and a third waits: the two leave playable
-// cut outputs, the waiting row's file is never written.
-TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
+// cut outputs, the waiting row's file is never written. Nothing was
+// converted, so the end says so once instead of offering the folder.
+TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndSaysSoOnce) {
   apptest::g_answerYes = false;
   TfrmMain& main = StartWithProfile("Test MP4", 1);
   main.ConversionRun.Slots = 2;
@@ -490,9 +496,11 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
   main.ButtonConverter->click();  // stop
   EXPECT_TRUE(Idle());
   EXPECT_EQ(main.ButtonConverter->text(), main.strCommonButtonConverterStart);
-  // The encoder's own end-of-run report arrives too; it asks nothing more.
+  // The encoder's own end-of-run report arrives too; it says nothing more.
   PumpUntil([] { return false; }, 0.5);
-  EXPECT_EQ(apptest::g_questions.size(), 1);
+  EXPECT_TRUE(apptest::g_questions.isEmpty());
+  EXPECT_EQ(apptest::g_messages, QStringList{"0 files converted, 0 failed, 3 stopped"});
+  apptest::g_messages.clear();
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(Bar(row), 0);
     EXPECT_EQ(Outcome(row), TRowOutcome::Stopped) << app::RowOutcomeReason(List(), row).toStdString();
@@ -517,7 +525,7 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndAsksOnce) {
   ASSERT_TRUE(ConvertAll(60));
   EXPECT_EQ(Outcome(0), TRowOutcome::Done);
   EXPECT_TRUE(app::RowProgressText(List(), 0).startsWith("Done in "));
-  EXPECT_EQ(apptest::g_questions.size(), 2);
+  EXPECT_EQ(apptest::g_questions.size(), 1);
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
@@ -555,7 +563,8 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   ASSERT_TRUE(ConvertAll(60));
   EXPECT_EQ(Outcome(2), TRowOutcome::Done);
   EXPECT_EQ(Probe((root_ / "elsewhere/clip.avi").string()).video, "mpeg4");
-  EXPECT_EQ(apptest::g_messages.size(), 0) << apptest::g_messages.join("\n").toStdString();
+  ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("\n").toStdString();
+  EXPECT_TRUE(apptest::g_messages[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_messages[0].toStdString();
 }
 
 // A profile value that is no number stops the start before any task exists.

@@ -453,7 +453,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ProgressCurrent", "strLanguage_ProgressTotal",
         "strLanguage_ErrorFormatVideoBirateDefault", "strLanguage_ErrorFormatVideoFrameRateDefault",
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
-        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_ErrorFormatAudioChannelDefault", "strLanguage_MsgProcessFinished",
+        "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_ErrorFormatAudioChannelDefault",
+        "strLanguage_MsgProcessFinished",
         "strLanguage_MsgNoProfile", "strLanguage_MsgNoOutputFolder", "strLanguage_MsgNoTask",
         "strLanguage_MsgNotAFolder",
         "strLanguage_ProgressTimeLeft",
@@ -462,7 +463,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ProgressStopped",
         "strLanguage_ProgressWaiting",
         "strLanguage_ProgressSkipped",
-        "strLanguage_MsgRunEnded"}},
+        "strLanguage_MsgRunEnded",
+        "strLanguage_MsgRunStopped"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
@@ -561,6 +563,9 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
   const std::string counts = platform::Format(runEnded, 71, 29);
   EXPECT_LT(counts.find("71"), counts.find("29")) << counts;
   EXPECT_EQ(counts.find('%'), std::string::npos) << counts;
+  const std::string stopped = platform::Format(file.ReadString("frmMain", "strLanguage_MsgRunStopped", ""), 13);
+  EXPECT_NE(stopped.find("13"), std::string::npos) << stopped;
+  EXPECT_EQ(stopped.find('%'), std::string::npos) << stopped;
 
   // With an empty tag the title must still read well once the loader has
   // appended " " and the version: no doubled, leading or trailing blank.
