@@ -89,6 +89,7 @@ TfrmMain::~TfrmMain() {
   ConversionRun.Plan.Stop(true);
   // Lines delivered after this point have no window to go to.
   if (FFLogger) FFLogger->SetOnLog(nullptr);
+  if (frmCommon) frmCommon->OnOpenFailed = nullptr;
 }
 
 void TfrmMain::CreateControls() {
@@ -187,6 +188,11 @@ void TfrmMain::BindCommands() {
   bind(N_BatchAdd, &QAction::triggered, [] { FrmBatchAdd->show(); });
   bind(N_Exit, &QAction::triggered, [this] { close(); });
   bind(N_Setting, &QAction::triggered, [] { frmSetting->show(); });
+  // A folder or page that nothing on the desktop opens is said so.
+  frmCommon->OnOpenFailed = [this](const std::string& link) {
+    QString text = strLanguage_MsgCannotOpen;
+    app::Application::ShowMessage(text.replace(QStringLiteral("%s"), QString::fromStdString(link)));
+  };
   bind(N_ViewLog, &QAction::triggered, [] { frmCommon->visitHyperLink(frmCommon->GetLogFileName()); });
   bind(N_LocalHelp, &QAction::triggered, [] { frmCommon->shellForHelpUrl(); });
   bind(N_HomePage, &QAction::triggered, [] { frmCommon->shellForHomePageUrl(); });

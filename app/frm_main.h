@@ -141,6 +141,7 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ErrorFormatAudioSampleRateDefault;
   QString strLanguage_ErrorFormatAudioChannelDefault;
   QString strLanguage_MsgProcessFinished;
+  QString strLanguage_MsgCannotOpen;
   QString strLanguage_MsgNoProfile;  // shown when the profile folder offers no device
   QString strLanguage_MsgNoOutputFolder;  // a start with an empty output folder text
   QString strLanguage_MsgNoTask;          // a start in which no file could become a task

@@ -168,6 +168,7 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ErrorFormatAudioSampleRateDefault = s.Text("strLanguage_ErrorFormatAudioSampleRateDefault");
   strLanguage_ErrorFormatAudioChannelDefault = s.Text("strLanguage_ErrorFormatAudioChannelDefault");
   strLanguage_MsgProcessFinished = s.Text("strLanguage_MsgProcessFinished");
+  strLanguage_MsgCannotOpen = s.Text("strLanguage_MsgCannotOpen");
   strLanguage_MsgNoProfile = s.Text("strLanguage_MsgNoProfile");
   strLanguage_MsgNoOutputFolder = s.Text("strLanguage_MsgNoOutputFolder");
   strLanguage_MsgNoTask = s.Text("strLanguage_MsgNoTask");

@@ -196,7 +196,9 @@ std::vector<std::string> TfrmCommon::split(std::string_view source, std::string_
   return pieces;
 }
 
-void TfrmCommon::visitHyperLink(const std::string& link) const { platform::ShellOpen(link); }
+void TfrmCommon::visitHyperLink(const std::string& link) const {
+  if (!platform::ShellOpen(link) && OnOpenFailed) OnOpenFailed(link);
+}
 
 void TfrmCommon::shellForHomePageUrl() const { visitHyperLink(strCommonHomepageUrl); }
 

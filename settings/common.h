@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,7 +92,10 @@ class TfrmCommon {
   static std::vector<std::string> split(std::string_view source, std::string_view separator);
 
   // Hand a link, file or folder to the desktop to open; the result is ignored.
+  // Opens a folder, file or page with the desktop's program for it; where
+  // nothing opens it, OnOpenFailed hears of it (the link as given).
   void visitHyperLink(const std::string& link) const;
+  std::function<void(const std::string& link)> OnOpenFailed;
   void shellForHomePageUrl() const;
   void shellForSupportEmail() const;
   void shellForFeedback() const;

@@ -219,3 +219,19 @@ TEST_F(DialogFlowsTest, DirectoryChooserRefusesAnEntryThatIsNoFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder or page that nothing on the desktop opens is said so, naming it.
+TEST_F(DialogFlowsTest, ALinkNothingOpensIsSaidSo) {
+  TfrmMain& main = Start();
+  platform::SetShellOpenHook([](const std::string&) { return false; });
+  apptest::g_messages.clear();
+  main.N_HomePage->trigger();
+  ASSERT_EQ(apptest::g_messages.size(), 1);
+  EXPECT_TRUE(apptest::g_messages[0].contains(QString::fromStdString(frmCommon->strCommonHomepageUrl)))
+      << apptest::g_messages[0].toStdString();
+  EXPECT_FALSE(main.strLanguage_MsgCannotOpen.isEmpty());
+}
+
+}  // namespace

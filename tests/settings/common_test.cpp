@@ -454,7 +454,7 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_ErrorFormatVideoBirateDefault", "strLanguage_ErrorFormatVideoFrameRateDefault",
         "strLanguage_ErrorFormatVideoSizeDefault", "strLanguage_ErrorFormatAudioBitrateDefault",
         "strLanguage_ErrorFormatAudioSampleRateDefault", "strLanguage_ErrorFormatAudioChannelDefault",
-        "strLanguage_MsgProcessFinished",
+        "strLanguage_MsgProcessFinished", "strLanguage_MsgCannotOpen",
         "strLanguage_MsgNoProfile", "strLanguage_MsgNoOutputFolder", "strLanguage_MsgNoTask",
         "strLanguage_MsgNotAFolder",
         "strLanguage_ProgressTimeLeft",
