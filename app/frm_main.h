@@ -76,6 +76,8 @@ class TfrmMain : public QMainWindow {
   void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
   // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
   // VideoProfile and shows it without waiting.
+  // The end-of-run summary of the rows' marks (conversion_driver.cpp).
+  void ShowRunSummary();
   void ButtonSettingAdvanceClick();
   // The language text for a value the advanced settings refused.
   QString ErrorFormatText(settings::TAdvancedField AField) const;
@@ -213,7 +215,6 @@ class TfrmMain : public QMainWindow {
   // Whether a click on Convert during a run asks for a stop: not a second
   // click right after the start.
   bool StopWanted() const;
-  void ShowRunSummary();
   void ButtonSelectOuputFolderClick();
 
   bool bShown_ = false;

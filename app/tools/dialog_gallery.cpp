@@ -3,12 +3,20 @@
 // and opens one dialog beside the main window, without blocking, so that a
 // screenshot can be taken (scripts/dialog-screenshots). Not installed.
 //
-//   dialog_gallery advanced|batchadd|directory|help|setting|overwrite
+//   dialog_gallery advanced|batchadd|directory|help|setting|overwrite|list|summary
+//
+// "list" fills the list with ten rows of long paths; "summary" marks them as
+// a mixed run would (converted, failed with a reason, stopped) and shows the
+// end-of-run summary.
 
+#include <QTableWidget>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/application.h"
+#include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_batch_add.h"
 #include "app/frm_directory.h"
@@ -30,11 +38,34 @@ QDialog* DialogNamed(const char* name) {
   return nullptr;
 }
 
+// Ten rows as a user's library gives them: long paths, some in deep folders.
+void FillList(TfrmMain& AMain) {
+  for (int row = 0; row < 10; ++row) {
+    const std::string path = "/home/user/Videos/Holidays 2026/Summer in the mountains with the family/day " +
+                             std::to_string(row + 1) + " - walking to the lake and back again.mp4";
+    app::AppendFileRow(*AMain.ListViewFiles, QString::fromStdString(path), QStringLiteral("00:00:00"),
+                       QStringLiteral("00:03:2") + QString::number(row));
+  }
+}
+
+// The marks of a mixed run: most converted, two failed, one stopped.
+void MarkMixedRun(TfrmMain& AMain) {
+  QTableWidget& list = *AMain.ListViewFiles;
+  for (int row = 0; row < list.rowCount(); ++row) {
+    const bool failed = row == 3 || row == 7;
+    const bool stopped = row == 9;
+    const QString file = list.item(row, app::kFileColumn)->text();
+    app::SetRowOutcome(list, row,
+                       failed ? app::TRowOutcome::Failed : stopped ? app::TRowOutcome::Stopped : app::TRowOutcome::Done,
+                       failed ? file + QStringLiteral(": Invalid data found when processing input") : QString());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s advanced|batchadd|directory|help|setting|overwrite\n", argv[0]);
+    std::fprintf(stderr, "usage: %s advanced|batchadd|directory|help|setting|overwrite|list|summary\n", argv[0]);
     return 2;
   }
   app::Application application(argc, argv);
@@ -45,6 +76,12 @@ int main(int argc, char** argv) {
     main.show();
     if (std::strcmp(argv[1], "advanced") == 0) {
       main.ButtonSettingAdvanceClick();
+    } else if (std::strcmp(argv[1], "list") == 0) {
+      FillList(main);
+    } else if (std::strcmp(argv[1], "summary") == 0) {
+      FillList(main);
+      MarkMixedRun(main);
+      QTimer::singleShot(500, &main, [&main] { main.ShowRunSummary(); });
     } else if (QDialog* dialog = DialogNamed(argv[1])) {
       dialog->show();
     } else {
