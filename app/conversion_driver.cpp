@@ -150,7 +150,7 @@ void TfrmMain::ShowRunSummary() {
     frmCommon->shellForHowToUseItunes();
     return;
   }
-  if (summary.Tally.Failed > 0 || summary.Stopped > 0) app::Application::ShowMessage(text);
+  if (summary.Tally.Failed > 0 || summary.Tally.Stopped > 0) app::Application::ShowMessage(text);
 }
 
 void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {

@@ -16,6 +16,7 @@ namespace app {
 namespace {
 
 constexpr char kEnglishRunEnded[] = "%d files converted, %d failed";
+constexpr char kEnglishRunStopped[] = ", %d stopped";
 // Long enough for a service that is being started by the bus, short enough
 // that a hung one is forgotten soon.
 constexpr int kNotifyTimeoutMs = 5000;
@@ -34,6 +35,9 @@ TRunTally TallyRunOutcomes(const QTableWidget& AList) {
       case TRowOutcome::Failed:
         ++tally.Failed;
         break;
+      case TRowOutcome::Stopped:
+        ++tally.Stopped;
+        break;
       default:
         break;
     }
@@ -44,7 +48,13 @@ TRunTally TallyRunOutcomes(const QTableWidget& AList) {
 QString RunEndText(const std::string& ALanguageFile, const TRunTally& ATally) {
   std::string pattern = platform::IniFile(ALanguageFile).ReadString("frmMain", "strLanguage_MsgRunEnded", "");
   if (pattern.empty()) pattern = kEnglishRunEnded;
-  return QString::fromStdString(platform::Format(pattern, ATally.Converted, ATally.Failed));
+  QString text = QString::fromStdString(platform::Format(pattern, ATally.Converted, ATally.Failed));
+  if (ATally.Stopped > 0) {
+    std::string stopped = platform::IniFile(ALanguageFile).ReadString("frmMain", "strLanguage_MsgRunStopped", "");
+    if (stopped.empty()) stopped = kEnglishRunStopped;
+    text += QString::fromStdString(platform::Format(stopped, ATally.Stopped));
+  }
+  return text;
 }
 
 bool NotifyRunEnd(const QWidget& AWindow, const QTableWidget& AList, const std::string& ALanguageFile,

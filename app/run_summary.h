@@ -15,16 +15,15 @@ class QTableWidget;
 namespace app {
 
 struct TRunSummary {
-  TRunTally Tally;       // converted and failed rows
-  int Stopped = 0;       // rows a stop cut or never started
+  TRunTally Tally;       // converted, failed and stopped rows
   QStringList Failures;  // "file: reason" of each failed row, in list order
 };
 
 // The summary of the run whose outcome marks the rows of AList show.
 TRunSummary SummariseRun(const QTableWidget& AList);
 
-// RunEndText, the stopped rows when there are any ([frmMain]
-// strLanguage_MsgRunStopped, one "%d"), then a line for each failure.
+// RunEndText (the counts, as the desktop notification says them), then a
+// line for each failure.
 QString RunSummaryText(const std::string& ALanguageFile, const TRunSummary& ASummary);
 
 }  // namespace app

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 std::string LanguageFile(const char* name) { return std::string(VASK_SOURCE_DIR) + "/data/language/" + name; }
 
-TEST(RunNotificationText, CountsDoneAndFailedRowsInEachLanguage) {
+TEST(RunNotificationText, CountsDoneFailedAndStoppedRowsInEachLanguage) {
   apptest::EnsureApplication();
   QTableWidget list(0, 4);
   const TRowOutcome outcomes[] = {TRowOutcome::Done,    TRowOutcome::Failed, TRowOutcome::Done,
@@ -42,15 +42,16 @@ TEST(RunNotificationText, CountsDoneAndFailedRowsInEachLanguage) {
   const app::TRunTally tally = app::TallyRunOutcomes(list);
   EXPECT_EQ(tally.Converted, 3);
   EXPECT_EQ(tally.Failed, 1);
+  EXPECT_EQ(tally.Stopped, 1);
 
   const struct {
     const char* file;
     const char* text;
   } cases[] = {
-      {"en.ini", "3 files converted, 1 failed"},
-      {"gb.ini", "已转换 3 个文件，1 个失败"},
-      {"jp.ini", "3 個のファイルを変換しました。1 個は失敗しました"},
-      {"no-such-language.ini", "3 files converted, 1 failed"},
+      {"en.ini", "3 files converted, 1 failed, 1 stopped"},
+      {"gb.ini", "已转换 3 个文件，1 个失败，1 个已停止"},
+      {"jp.ini", "3 個のファイルを変換しました。1 個は失敗しました。1 個は中止しました"},
+      {"no-such-language.ini", "3 files converted, 1 failed, 1 stopped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
