@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,9 +13,11 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/design_geometry.h"
+#include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_batch_add.h"
 #include "app/frm_directory.h"
@@ -188,11 +189,6 @@ void TfrmMain::BindCommands() {
   bind(N_BatchAdd, &QAction::triggered, [] { FrmBatchAdd->show(); });
   bind(N_Exit, &QAction::triggered, [this] { close(); });
   bind(N_Setting, &QAction::triggered, [] { frmSetting->show(); });
-  // A folder or page that nothing on the desktop opens is said so.
-  frmCommon->OnOpenFailed = [this](const std::string& link) {
-    QString text = strLanguage_MsgCannotOpen;
-    app::Application::ShowMessage(text.replace(QStringLiteral("%s"), QString::fromStdString(link)));
-  };
   bind(N_ViewLog, &QAction::triggered, [] { frmCommon->visitHyperLink(frmCommon->GetLogFileName()); });
   bind(N_LocalHelp, &QAction::triggered, [] { frmCommon->shellForHelpUrl(); });
   bind(N_HomePage, &QAction::triggered, [] { frmCommon->shellForHomePageUrl(); });
@@ -229,6 +225,11 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormShow() {
+  // A folder or page that nothing on the desktop opens is said so.
+  frmCommon->OnOpenFailed = [this](const std::string& link) {
+    QString text = strLanguage_MsgCannotOpen;
+    app::Application::ShowMessage(text.replace(QStringLiteral("%s"), QString::fromStdString(link)));
+  };
   LoadLanguageFile(frmCommon->strCommonLanguageFile);
   EnableForm(true);
   LoadProfile();

@@ -12,6 +12,7 @@
 #include "app/frm_directory.h"
 #include "app/frm_main.h"
 #include "app/frm_setting_advance.h"
+#include "settings/common.h"
 
 // A dialog already open is refilled and stays open.
 void TfrmMain::ButtonSettingAdvanceClick() {

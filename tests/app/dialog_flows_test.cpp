@@ -23,6 +23,7 @@
 #include "app/frm_batch_add.h"
 #include "app/frm_directory.h"
 #include "app/frm_setting_advance.h"
+#include "settings/common.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {

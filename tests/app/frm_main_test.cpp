@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, WithoutLanguageFileCaptionsAreEmpty) {
   fs::remove_all(appDir_ / "language");
   WriteConfig("[app]\nversion=2.1\n");
   TfrmMain& main = Start();
-  EXPECT_EQ(main.windowTitle(), " 2.1");
+  EXPECT_EQ(main.windowTitle(), "2.1") << "no leading blank";
   EXPECT_EQ(main.ButtonAdd->text(), "");
   EXPECT_EQ(main.N_Exit->text(), "");
   EXPECT_EQ(main.ButtonConverter->text(), "");
