@@ -11,8 +11,11 @@ TRunSummary SummariseRun(const QTableWidget& AList) {
   summary.Tally = TallyRunOutcomes(AList);
   for (int row = 0; row < AList.rowCount(); ++row) {
     if (RowOutcome(AList, row) != TRowOutcome::Failed) continue;
-    const QTableWidgetItem* file = AList.item(row, kFileColumn);
-    summary.Failures << (file ? file->text() : QString()) + QStringLiteral(": ") + RowOutcomeReason(AList, row);
+    // Reasons mostly name their file already.
+    const QTableWidgetItem* item = AList.item(row, kFileColumn);
+    const QString file = item ? item->text() : QString();
+    const QString reason = RowOutcomeReason(AList, row);
+    summary.Failures << (reason.startsWith(file) ? reason : file + QStringLiteral(": ") + reason);
   }
   return summary;
 }

@@ -16,7 +16,7 @@ namespace app {
 
 struct TRunSummary {
   TRunTally Tally;       // converted, failed and stopped rows
-  QStringList Failures;  // "file: reason" of each failed row, in list order
+  QStringList Failures;  // "file: reason" of each failed row (the reason alone when it names the file), in list order
 };
 
 // The summary of the run whose outcome marks the rows of AList show.

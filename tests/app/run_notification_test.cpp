@@ -157,7 +157,11 @@ TEST_F(RunNotificationBus, OnlyARunEndingBehindAnotherWindowIsAnnounced) {
   EXPECT_EQ(args[2].toString(), QStringLiteral("vaskconverter"));  // icon
   EXPECT_EQ(args[3].toString(), main.windowTitle());               // summary
   EXPECT_EQ(args[4].toString(), QStringLiteral("已转换 1 个文件，1 个失败"));
-  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+  // Each run's end says the same in the window, with the failure.
+  const QString summary = QStringLiteral("已转换 1 个文件，1 个失败\n\n") +
+                          QString::fromStdString(apptest::Fixture("random.avi")) + QStringLiteral(": ");
+  ASSERT_EQ(apptest::g_messages.size(), 2) << apptest::g_messages.join("\n").toStdString();
+  for (const QString& message : apptest::g_messages) EXPECT_TRUE(message.startsWith(summary)) << message.toStdString();
 }
 
 }  // namespace
