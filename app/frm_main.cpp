@@ -24,6 +24,7 @@
 #include "app/frm_help_dialog.h"
 #include "app/log_file.h"
 #include "app/frm_setting.h"
+#include "app/frm_setting_advance.h"
 #include "media/native_filters.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
@@ -292,6 +293,9 @@ void TfrmMain::LoadProfile() {
 
 void TfrmMain::ComboBoxOutputFormatChange(int index) {
   if (index < 0 || static_cast<size_t>(index) >= arrayCommonProfiles.size()) return;
+  // The advanced settings hold the values of the device they were opened
+  // for: another device closes them unsaved.
+  if (frmSettingAdvance && frmSettingAdvance->isVisible()) frmSettingAdvance->hide();
   VideoProfile.LoadProfileFromFile(arrayCommonProfiles[static_cast<size_t>(index)].strFileName);
 }
 

@@ -69,6 +69,20 @@ TEST_F(DialogFlowsTest, AdvancedSettingsEditTheProfileTheyWereOpenedFor) {
   EXPECT_EQ(main.VideoProfile.GetVideoSizeDefault(), "320X240");
   EXPECT_EQ(main.VideoProfile.GetAudioChannelDefault(), "1");
   EXPECT_EQ(apptest::g_messages.size(), 1);
+
+  // Another device chosen while it is open (not through the window, which
+  // the dialog holds) closes it unsaved.
+  AddProfile("b.pf", {"Other MP4", "mp4", "mpeg4", "768k", "30", "-1", "aac", "128k", "44100", "2", ""});
+  forms_.reset();
+  TfrmMain& again = Start();
+  again.ComboBoxOutputFormat->setCurrentIndex(again.ComboBoxOutputFormat->findText("Test MP4"));
+  again.ButtonSettingAdvance->click();
+  ASSERT_TRUE(frmSettingAdvance->isVisible());
+  frmSettingAdvance->comboBoxVideoBitrate->setEditText("999k");
+  again.ComboBoxOutputFormat->setCurrentIndex(again.ComboBoxOutputFormat->findText("Other MP4"));
+  EXPECT_FALSE(frmSettingAdvance->isVisible());
+  EXPECT_EQ(again.VideoProfile.GetProfileName(), "Other MP4");
+  EXPECT_EQ(again.VideoProfile.GetVideoBirateDefault(), "768k");
 }
 
 TEST_F(DialogFlowsTest, EachRefusalShowsItsOwnLanguageText) {
