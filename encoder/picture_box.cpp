@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "encoder/option_text.h"
+#include "engine/options/target_norm.h"
 #include "platform/str_convert.h"
 
 namespace encoder {
 
 namespace {
 
-enum class TNorm { PAL, NTSC, Film };
+using engine::TNorm;
 
 // A disc target as an output asks for it.
 struct TTargetRequest {
@@ -20,13 +21,6 @@ struct TTargetRequest {
   std::optional<TNorm> Norm;  // when named
   TNorm DefaultNorm = TNorm::PAL;
 };
-
-std::optional<TNorm> NormNamed(std::string_view AName) {
-  if (AName == "pal") return TNorm::PAL;
-  if (AName == "ntsc") return TNorm::NTSC;
-  if (AName == "film") return TNorm::Film;
-  return std::nullopt;
-}
 
 // The last line of AText named AName, in lower case.
 std::optional<std::string> LastOption(const std::string& AText, std::string_view AName) {
@@ -39,7 +33,7 @@ std::optional<TTargetRequest> TargetOf(const TOutputOptions& AOutput) {
   if (const auto text = LastOption(AOutput.ExtOptions, "target")) {
     TTargetRequest target{*text, std::nullopt, TNorm::NTSC};
     if (const size_t dash = text->find('-'); dash != std::string::npos) {
-      if (const auto norm = NormNamed(std::string_view(*text).substr(0, dash))) {
+      if (const auto norm = engine::NormNamed(std::string_view(*text).substr(0, dash))) {
         target.Norm = norm;
         target.Type = text->substr(dash + 1);
       }
@@ -55,18 +49,9 @@ std::optional<TTargetRequest> TargetOf(const TOutputOptions& AOutput) {
   return target;
 }
 
-// The norm a frame rate stands for: 25 is PAL, 29.97 and 23.976 are NTSC.
-std::optional<TNorm> NormOfRate(AVRational ARate) {
-  if (ARate.num <= 0 || ARate.den <= 0) return std::nullopt;
-  const long long millihertz = std::llround(ARate.num * 1000.0 / ARate.den);
-  if (millihertz == 25000) return TNorm::PAL;
-  if (millihertz == 29970 || millihertz == 23976) return TNorm::NTSC;
-  return std::nullopt;
-}
-
 TNorm NormOf(const TTargetRequest& ATarget, AVRational AInputRate) {
   if (ATarget.Norm) return *ATarget.Norm;
-  if (const auto norm = NormOfRate(AInputRate)) return *norm;
+  if (const auto norm = engine::NormOfRate(AInputRate)) return *norm;
   return ATarget.DefaultNorm;
 }
 
@@ -169,15 +154,7 @@ std::optional<TExactFrame> ExactFrameOf(const TOutputOptions& AOutput, TFrameSiz
 std::string TargetFrameRate(const TOutputOptions& AOutput, AVRational AInputRate) {
   const auto target = TargetOf(AOutput);
   if (!target || !TargetFrame(target->Type, TNorm::PAL)) return {};
-  switch (NormOf(*target, AInputRate)) {
-    case TNorm::PAL:
-      return "25";
-    case TNorm::NTSC:
-      return "30000/1001";
-    case TNorm::Film:
-      break;
-  }
-  return "24000/1001";
+  return engine::RateOf(NormOf(*target, AInputRate));
 }
 
 TPicturePlace PlacePicture(TFrameSize ADisplayed, TFrameSize ABox, const std::optional<TExactFrame>& AExact) {

@@ -9,33 +9,11 @@
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/options/option_table.h"
+#include "engine/options/target_norm.h"
 
 namespace engine {
 
 namespace {
-
-enum class TNorm { PAL, NTSC, Film };
-
-const char* RateOf(TNorm ANorm) {
-  switch (ANorm) {
-    case TNorm::PAL:
-      return "25";
-    case TNorm::NTSC:
-      return "30000/1001";
-    case TNorm::Film:
-      break;
-  }
-  return "24000/1001";
-}
-
-// The norm that a frame rate stands for: 25 is PAL, 29.97 and 23.976 are NTSC.
-std::optional<TNorm> NormOfRate(AVRational ARate) {
-  if (ARate.num == 0 || ARate.den == 0) return std::nullopt;
-  const long long millihertz = std::llround(ARate.num * 1000.0 / ARate.den);
-  if (millihertz == 25000) return TNorm::PAL;
-  if (millihertz == 29970 || millihertz == 23976) return TNorm::NTSC;
-  return std::nullopt;
-}
 
 // The frame rate of an input video stream: its decoder's, when known, else
 // the container's.
@@ -150,13 +128,6 @@ const TDiscTarget kDiscTargets[] = {
      .AspectLog = "Assuming 16:9 for aspect ratio"},
 };
 
-std::optional<TNorm> GivenNorm(const std::string& ANorm) {
-  if (ANorm == "pal") return TNorm::PAL;
-  if (ANorm == "ntsc") return TNorm::NTSC;
-  if (ANorm == "film") return TNorm::Film;
-  return std::nullopt;
-}
-
 void ApplyDiscTarget(TCustomFFmpeg& AEngine, const TDiscTarget& ATarget, TNorm ANorm) {
   const bool pal = ANorm == TNorm::PAL;
   AEngine.SetExtOption("vcodec", ATarget.VideoCodec);
@@ -190,7 +161,7 @@ void ApplyDvTarget(TCustomFFmpeg& AEngine, bool ADv50, TNorm ANorm) {
 }  // namespace
 
 void TCustomFFmpeg::ApplyTarget(const std::string& AType, const std::string& ANorm, const std::string& ADefaultNorm) {
-  std::optional<TNorm> norm = GivenNorm(ANorm);
+  std::optional<TNorm> norm = NormNamed(ANorm);
   if (!norm) {
     if (Fframe_rate.den != 0) norm = NormOfRate(Fframe_rate);
     if (!norm) norm = NormOfInputs(Finput_files, Finput_streams);
