@@ -131,6 +131,7 @@ bool* FlagNamed(const std::string& AArg, TProfileCommand& ACommand) {
   if (AArg == "-n") return &ACommand.SkipExisting;
   if (AArg == "-q") return &ACommand.Quiet;
   if (AArg == "--json") return &ACommand.Json;
+  if (AArg == "--no-copy") return &ACommand.NoCopy;
   return nullptr;
 }
 
@@ -187,7 +188,7 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
 const char* UsageText() {
   return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json]\n"
          "                         [--set name=value ...] [--files-from LIST] [--files-from0 LIST]\n"
-         "                         [--shard K/N] [--dry-run] [LOGGING] FILE...\n"
+         "                         [--shard K/N] [--no-copy] [--dry-run] [LOGGING] FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
          "       vaskconverter-cli --info FILE...\n"
          "       vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT\n"
@@ -196,6 +197,8 @@ const char* UsageText() {
          "       vaskconverter-cli --help | -h | --version\n"
          "PROFILE: a file name in profile/, a path to a .pf file or an English title.\n"
          "--set overrides vbitrate, framerate, size, abitrate, samplerate or channels.\n"
+         "A stream the device already plays is copied unchanged, unless --no-copy\n"
+         "is given or --set changes one of its values.\n"
          "-j N converts at most N files at once (default: one a core). LIST: one\n"
          "path a line (blank lines skipped), or NUL-separated with --files-from0\n"
          "(find -print0); - for standard input. --shard K/N converts only the files\n"

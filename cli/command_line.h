@@ -66,6 +66,7 @@ struct TProfileCommand {
   bool SkipExisting = false;
   bool Quiet = false;  // -q: the result lines only
   bool Json = false;   // --json: a JSON object a file instead of the result lines
+  bool NoCopy = false; // --no-copy: every stream converted, even one that fits the device
 };
 
 struct TCliCommand {

@@ -163,6 +163,12 @@ void TProfileConversion::Report(size_t AFile) {
   std::fflush(stdout);
 }
 
+// Each kind of stream the file has, copied or converted and why.
+void PrintStreamWays(const encoder::TFileTaskRecords& ARecords) {
+  if (ARecords.HasVideo) std::printf("%s\n", encoder::StreamWayLine("video", ARecords.Video).c_str());
+  if (ARecords.HasAudio) std::printf("%s\n", encoder::StreamWayLine("audio", ARecords.Audio).c_str());
+}
+
 // --dry-run: each file's decision, and for a conversion its records. Opens
 // nothing for writing. Gives the exit code.
 int PrintPlan(const encoder::TRunPlan& APlan) {
@@ -175,6 +181,7 @@ int PrintPlan(const encoder::TRunPlan& APlan) {
         std::printf("task: %s\n%s", input.c_str(),
                     TerminalSafe(encoder::RecordsText(file.Records.Input, file.Records.Output), "\n").c_str());
         if (!file.Records.Picture.empty()) std::printf("picture: %s\n", file.Records.Picture.c_str());
+        PrintStreamWays(file.Records);
         break;
       case TPlannedAction::Skip:
         std::printf("skipped: %s: %s\n", input.c_str(), TerminalSafe(file.Reason).c_str());
@@ -197,8 +204,8 @@ int SlotsOf(const TProfileCommand& ACommand) {
 
 // The request of the whole run; false with the reason when a profile value
 // is no number.
-bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile, std::vector<std::string> AInputs,
-                 encoder::TRunRequest& ARequest, std::string& AError) {
+bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile, const TVideoProfile& AShipped,
+                 std::vector<std::string> AInputs, encoder::TRunRequest& ARequest, std::string& AError) {
   ARequest.Inputs = std::move(AInputs);
   ARequest.Share = {ACommand.Shard.Index, ACommand.Shard.Count};
   ARequest.Folder = ACommand.OutputFolder;
@@ -207,7 +214,10 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   const int atOnce = std::min(SlotsOf(ACommand), files);
   ARequest.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), atOnce);
   try {
-    ARequest.Profile = encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(AProfile), ARequest.Threads);
+    const encoder::TProfileOutputValues chosen = encoder::ProfileOutputValuesOf(AProfile);
+    ARequest.Profile = encoder::ProfileOutputOptions(chosen, ARequest.Threads);
+    ARequest.PassThrough =
+        encoder::PassThroughOf(chosen, encoder::ProfileOutputValuesOf(AShipped), !ACommand.NoCopy);
   } catch (const std::exception& e) {
     AError = "profile \"" + AProfile.GetProfileName() + "\": " + e.what();
     return false;
@@ -232,11 +242,12 @@ int RunProfile(const TCliCommand& ACommand) {
   std::string error;
   TVideoProfile profile;
   if (!LoadNamedProfile(command.Profile, profile, error)) return UsageError(error);
+  const TVideoProfile shipped = profile;
   if (!ApplyProfileOverrides(command.Sets, profile, error)) return UsageError(error);
   std::vector<std::string> inputs;
   if (!GatherInputs(command, std::cin, inputs, error)) return UsageError(error);
   encoder::TRunRequest request;
-  if (!MakeRequest(command, profile, std::move(inputs), request, error)) {
+  if (!MakeRequest(command, profile, shipped, std::move(inputs), request, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return kExitFailed;
   }

@@ -19,13 +19,23 @@ std::string StreamsJson(const TFileResult& AResult) {
   return "{" + streams + "}";
 }
 
+// "; video copied, audio converted" when a stream was copied; empty otherwise.
+std::string CopiedText(const TFileResult& AResult) {
+  if (AResult.Video != "copied" && AResult.Audio != "copied") return {};
+  std::string text;
+  if (!AResult.Video.empty()) text = "video " + AResult.Video;
+  if (!AResult.Audio.empty()) text += (text.empty() ? "" : ", ") + ("audio " + AResult.Audio);
+  return "; " + text;
+}
+
 }  // namespace
 
 std::string ResultLine(const TFileResult& AResult) {
   const std::string input = TerminalSafe(AResult.Input);
   const std::string output = TerminalSafe(AResult.Output);
   if (AResult.Status == "done") {
-    return "done: " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes)\n";
+    return "done: " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes" +
+           CopiedText(AResult) + ")\n";
   }
   if (AResult.Status == "stopped") return "stopped: " + input + (output.empty() ? "" : " -> " + output) + "\n";
   return AResult.Status + ": " + input + ": " + TerminalSafe(AResult.Reason) + "\n";

@@ -21,7 +21,8 @@ struct TFileResult {
   std::string Audio;   // the same for the sound
 };
 
-// "done: IN -> OUT (N bytes)", "failed: IN: REASON", "skipped: IN: REASON",
+// "done: IN -> OUT (N bytes)" ("(N bytes; video copied, audio converted)"
+// when a stream was copied), "failed: IN: REASON", "skipped: IN: REASON",
 // "stopped: IN" or "stopped: IN -> OUT", with its line end.
 std::string ResultLine(const TFileResult& AResult);
 

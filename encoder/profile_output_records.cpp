@@ -80,8 +80,72 @@ std::string OutputFileName(const std::string& AFolder, const std::string& AInput
   return AFolder + (endsInSlash ? "" : "/") + name + "." + AExt;
 }
 
+namespace {
+
+// Whether two rate or count texts of a profile stand for the same value.
+bool SameValue(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  try {
+    return KKStrToInt(A) == KKStrToInt(B);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool SameSize(const std::string& A, const std::string& B) {
+  return A == B || (IsSourceFrameSize(A) && IsSourceFrameSize(B));
+}
+
+// The bit rate of the video stream AIndex: its own, else the file's less
+// that of its sound streams; -1 when neither is known.
+int64_t VideoBitRate(TCustomDecoder& AProbe, int AIndex, const TVideoStreamInfo& AInfo) {
+  if (AInfo.BitRate > 0) return AInfo.BitRate;
+  int64_t rate = AProbe.GetFileStreamInfo().BitRate;
+  if (rate <= 0) return -1;
+  for (int index = 0; index < AProbe.StreamCount(); ++index) {
+    if (index != AIndex && AProbe.IsAudioStream(index)) rate -= std::max(0, AProbe.GetAudioStreamInfo(index).BitRate);
+  }
+  return rate > 0 ? rate : -1;
+}
+
+// The records of the first video stream AIndex: its picture's plan, or its copy.
+void PlanVideo(TCustomDecoder& AProbe, int AIndex, const TCopyRules* ACopy, TFileTaskRecords& ARecords) {
+  const TVideoStreamInfo info = AProbe.GetVideoStreamInfo(AIndex);
+  if (ACopy && !ARecords.Output.DisableVideo) {
+    ARecords.Video = DecideVideo(info, VideoBitRate(AProbe, AIndex, info), *ACopy);
+    if (ARecords.Video.Copied) {
+      CopyVideoStream(ARecords.Output, info.CodecId, ACopy->Limits.Container);
+      return;
+    }
+  }
+  const TPicturePlan plan = PlanPicture(info, ARecords.Output);
+  ApplyPicturePlan(plan, ARecords.Output);
+  ARecords.Picture = plan.Note;
+}
+
+void PlanAudio(TCustomDecoder& AProbe, int AIndex, const TCopyRules* ACopy, TFileTaskRecords& ARecords) {
+  if (!ACopy || ARecords.Output.DisableAudio) return;
+  ARecords.Audio = DecideAudio(AProbe.GetAudioStreamInfo(AIndex), *ACopy);
+  if (ARecords.Audio.Copied) CopyAudioStream(ARecords.Output);
+}
+
+}  // namespace
+
+TPassThrough PassThroughOf(const TProfileOutputValues& AChosen, const TProfileOutputValues& AProfile, bool AEnabled) {
+  TPassThrough choice;
+  choice.Enabled = AEnabled;
+  choice.VideoForced = !SameValue(AChosen.VideoBitrate, AProfile.VideoBitrate) ||
+                       AChosen.FrameRate != AProfile.FrameRate || !SameSize(AChosen.FrameSize, AProfile.FrameSize);
+  choice.AudioForced = !SameValue(AChosen.AudioBitrate, AProfile.AudioBitrate) ||
+                       !SameValue(AChosen.AudioSampleRate, AProfile.AudioSampleRate) ||
+                       !SameValue(AChosen.AudioChannels, AProfile.AudioChannels);
+  choice.SampleRates = SampleRatesOf(AChosen.AudioSampleRates);
+  return choice;
+}
+
 TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
-                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads) {
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads,
+                                 const TCopyRules* ACopy) {
   TFileTaskRecords records;
   InitInputOptions(records.Input);
   records.Output = AProfileOptions;
@@ -89,12 +153,13 @@ TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APat
     records.Input.FileName = AProbe.FileName();
     records.Input.ForceFormat = AProbe.ForceFormat();
     for (int index = 0; index < AProbe.StreamCount(); ++index) {
-      records.HasAudio = records.HasAudio || AProbe.IsAudioStream(index);
-      if (!AProbe.IsVideoStream(index) || records.HasVideo) continue;
-      records.HasVideo = true;
-      const TPicturePlan plan = PlanPicture(AProbe.GetVideoStreamInfo(index), AProfileOptions);
-      ApplyPicturePlan(plan, records.Output);
-      records.Picture = plan.Note;
+      if (AProbe.IsAudioStream(index) && !records.HasAudio) {
+        records.HasAudio = true;
+        PlanAudio(AProbe, index, ACopy, records);
+      } else if (AProbe.IsVideoStream(index) && !records.HasVideo) {
+        records.HasVideo = true;
+        PlanVideo(AProbe, index, ACopy, records);
+      }
     }
   }
   AProbe.CloseFile();

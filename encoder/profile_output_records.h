@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "encoder/option_records.h"
+#include "encoder/pass_through.h"
 #include "media/custom_decoder.h"
 
 namespace encoder {
@@ -26,6 +27,7 @@ struct TProfileOutputValues {
   std::string AudioBitrate;
   std::string Ext;         // output file extension, without the point
   std::string ExtOptions;  // extra output option text of the profile
+  std::string AudioSampleRates;  // the sample rates the profile lists ("44100;48000")
 };
 
 // The values of a device profile (any type with the profile class's getters:
@@ -42,7 +44,8 @@ TProfileOutputValues ProfileOutputValuesOf(const TProfile& AProfile) {
           AProfile.GetAudioSampleRateDefault(),
           AProfile.GetAudioBitrateDefault(),
           AProfile.GetProfileExt(),
-          AProfile.GetExtOptions()};
+          AProfile.GetExtOptions(),
+          AProfile.GetAudioSampleRateAll()};
 }
 
 // A whole number with an optional thousand suffix: "128k" and "128K" give
@@ -82,6 +85,13 @@ std::string SourceFrameSize(TCustomDecoder& AProbe, const std::string& AFileName
 // AExt, or "." + AExt appended when the name has no point.
 std::string OutputFileName(const std::string& AFolder, const std::string& AInputPath, const std::string& AExt);
 
+// Pass-through for a run whose profile values are AChosen, the profile
+// being AProfile as it was loaded: on when AEnabled, a kind of stream
+// forced to be converted when the user changed one of its values (sizes,
+// rates, bit rates and channel counts compared as values, so that "auto"
+// and "-1" or "2000k" and "2000000" are the same).
+TPassThrough PassThroughOf(const TProfileOutputValues& AChosen, const TProfileOutputValues& AProfile, bool AEnabled);
+
 // The two records of one input file's task.
 struct TFileTaskRecords {
   TInputOptions Input;    // the probe's file name and forced format, "threads=N"
@@ -89,6 +99,8 @@ struct TFileTaskRecords {
   std::string Picture;    // what the plan decided for the picture, for people; empty without one
   bool HasVideo = false;  // the probe found a video stream
   bool HasAudio = false;  // and a sound stream
+  TStreamWay Video;       // how the first video stream goes into the output
+  TStreamWay Audio;       // and the first sound stream
 };
 
 // The records of the task that converts APath into AFolder: the input record
@@ -96,8 +108,11 @@ struct TFileTaskRecords {
 // open the file) and the thread count; the output record is AProfileOptions
 // with the plan of the input's first video picture (picture_plan.h: the
 // profile's size as a box, its rate as a ceiling, its colours) and FileName
-// set to OutputFileName. Closes the probe's file.
+// set to OutputFileName. With ACopy, a first video or sound stream that
+// fits the device is copied instead (pass_through.h). Closes the probe's
+// file.
 TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
-                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads);
+                                 const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads,
+                                 const TCopyRules* ACopy = nullptr);
 
 }  // namespace encoder

@@ -19,8 +19,8 @@ TPathKind KindAt(const std::string& APath) {
 }
 
 // The records of AFile's task, or its failure when the probe cannot open it.
-void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, TPlannedFile& AFile) {
-  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads);
+void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCopyRules& ACopy, TPlannedFile& AFile) {
+  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, &ACopy);
   if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
     AFile.Action = TPlannedAction::Fail;
     AFile.Reason = AProbe.LastErrMsg().empty() ? AFile.Input + ": cannot be opened" : AProbe.LastErrMsg();
@@ -39,13 +39,14 @@ TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
       DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
   plan.FNames = ARequest.Inputs;
   plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
+  const TCopyRules copy = CopyRulesOf(ARequest.Profile, ARequest.PassThrough);
   for (size_t index = 0; index < ARequest.Inputs.size(); ++index) {
     if (!ARequest.Share.Holds(index)) continue;
     TPlannedFile file;
     file.ListIndex = index;
     file.Input = ARequest.Inputs[index];
     file.Output = outputs[index];
-    PlanRecords(AProbe, ARequest, file);
+    PlanRecords(AProbe, ARequest, copy, file);
     if (file.Action == TPlannedAction::Convert) {
       const TPathKind kind = KindAt(file.Output);
       if (kind == TPathKind::Other) {

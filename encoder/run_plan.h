@@ -54,6 +54,7 @@ struct TRunRequest {
   int Threads = 1;                  // each task's codec threads
   TExistingOutput Existing = TExistingOutput::Refuse;
   std::vector<int64_t> StartTimes;  // per list position, when the host has them (microseconds)
+  TPassThrough PassThrough;         // which streams that fit the device are copied (PassThroughOf)
 };
 
 class TRunPlan {

@@ -63,7 +63,8 @@ TStreamTimes TimesOf(AVStream& AStream) {
 }
 
 TStreamInfoCommon CommonOf(const AVStream& AStream) {
-  return {Metadata(AStream.metadata, "language"), media::DecoderNameText(*AStream.codecpar)};
+  return {Metadata(AStream.metadata, "language"), media::DecoderNameText(*AStream.codecpar),
+          AStream.codecpar->codec_id, AStream.codecpar->profile};
 }
 
 }  // namespace
@@ -145,6 +146,8 @@ TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex) {
   info.PixFmt = static_cast<AVPixelFormat>(codec.format);
   const AVRational average = stream->avg_frame_rate;
   info.FrameRate = average.num != 0 && average.den != 0 ? average : stream->r_frame_rate;
+  info.BaseFrameRate = stream->r_frame_rate;
+  info.Level = codec.level;
   info.Rotation = media::StreamDisplayTurn(*stream).Degrees;
   info.SampleAspect = codec.sample_aspect_ratio;
   if (const AVPixFmtDescriptor* format = media::ff::avutil.av_pix_fmt_desc_get(info.PixFmt)) {

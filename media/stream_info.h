@@ -29,6 +29,8 @@ struct TFileStreamInfo {
 struct TStreamInfoCommon {
   std::string Language;   // stream metadata "language"
   std::string CodecName;  // decoder name text, e.g. "mpeg4(MPEG-4 part 2)"
+  AVCodecID CodecId = AV_CODEC_ID_NONE;
+  int32_t Profile = -99;  // the codec's profile number (FF_PROFILE_*), -99 when unknown
 };
 
 // Start and duration of a stream, in its own time base and in microseconds.
@@ -52,7 +54,9 @@ struct TVideoStreamInfo : TStreamInfoCommon, TStreamTimes {
   int32_t Width = -1;
   float AspectRatio = -1.0f;  // display aspect ratio
   AVPixelFormat PixFmt = AV_PIX_FMT_NONE;  // -1
-  AVRational FrameRate{-1, -1};
+  AVRational FrameRate{-1, -1};      // the average rate (the base rate when there is no average)
+  AVRational BaseFrameRate{-1, -1};  // the lowest rate all time stamps fit; differs from the average when the rate varies
+  int32_t Level = -99;               // the codec's level (H.264: 31 for 3.1; HEVC: 30 times it), -99 when unknown
   // Clockwise degrees in [0, 360) by which the picture is turned for display
   // (its display matrix); 0 when it is shown as stored.
   int32_t Rotation = 0;

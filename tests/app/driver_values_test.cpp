@@ -117,7 +117,7 @@ TEST(OutputRecords, ThreadsShareTheCoresOutAtLeastOneEach) {
 }
 
 encoder::TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {
-  return {"mpeg4", "512k", "25", "auto", audioCodec, "2", "44100", "128k", "mp4", extOptions};
+  return {"mpeg4", "512k", "25", "auto", audioCodec, "2", "44100", "128k", "mp4", extOptions, "44100"};
 }
 
 TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
