@@ -6,9 +6,11 @@
 // the window to the idle state.
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <algorithm>
 #include <thread>
@@ -114,7 +116,9 @@ bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
   const int rows = ListViewFiles->rowCount();
   encoder::TRunRequest request;
   request.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), std::min(rows, ConversionRun.Slots));
-  request.Profile = encoder::ProfileOutputOptions(encoder::ProfileOutputValuesOf(VideoProfile), request.Threads);
+  const encoder::TProfileOutputValues chosen = encoder::ProfileOutputValuesOf(VideoProfile);
+  request.Profile = encoder::ProfileOutputOptions(chosen, request.Threads);
+  request.PassThrough = encoder::PassThroughOf(chosen, ShippedProfileValues(), frmCommon->isCopyFittingStreams());
   request.Folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
   request.Existing = encoder::TExistingOutput::Ask;
   for (int row = 0; row < rows; ++row) {
@@ -123,6 +127,36 @@ bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
   }
   APlan = encoder::TRunPlan::Make(FFEncoder.Decoder(), request);
   return app::AskAboutExistingOutputs(APlan, *frmOverWrite);
+}
+
+// The values of the chosen device's profile as its file holds them, before
+// the advanced settings changed any; the values in use when the file no
+// longer loads.
+encoder::TProfileOutputValues TfrmMain::ShippedProfileValues() const {
+  const int index = ComboBoxOutputFormat->currentIndex();
+  if (index >= 0 && static_cast<size_t>(index) < arrayCommonProfiles.size()) {
+    try {
+      TVideoProfile shipped;
+      shipped.SetPassPhrase(frmCommon->GetProfilePassPhrase());
+      shipped.LoadProfileFromFile(arrayCommonProfiles[static_cast<size_t>(index)].strFileName);
+      return encoder::ProfileOutputValuesOf(shipped);
+    } catch (const std::exception&) {
+      // Compared with itself, nothing counts as changed.
+    }
+  }
+  return encoder::ProfileOutputValuesOf(VideoProfile);
+}
+
+// "video copied, audio converted" in the window's language, when a stream
+// of the file was copied; empty otherwise.
+QString TfrmMain::CopiedStreamsText(const encoder::TFileTaskRecords& ARecords) const {
+  const bool videoCopied = ARecords.HasVideo && ARecords.Video.Copied;
+  const bool audioCopied = ARecords.HasAudio && ARecords.Audio.Copied;
+  if (!videoCopied && !audioCopied) return {};
+  QStringList parts;
+  if (ARecords.HasVideo) parts << (videoCopied ? strLanguage_VideoCopied : strLanguage_VideoConverted);
+  if (ARecords.HasAudio) parts << (audioCopied ? strLanguage_AudioCopied : strLanguage_AudioConverted);
+  return parts.join(QStringLiteral(", "));
 }
 
 void TfrmMain::ActionStop() {
@@ -198,6 +232,12 @@ void TfrmMain::MarkRowOutcome(size_t AFile) {
       break;
   }
   // A file that never ran shows no time.
-  const QString text = outcome.Started ? app::ElapsedText(*timeText, outcome.Time.Elapsed()) : QString();
+  QString text = outcome.Started ? app::ElapsedText(*timeText, outcome.Time.Elapsed()) : QString();
+  const auto& files = ConversionRun.Plan.Plan().Files();
+  if (outcome.State == TFileState::Done && AFile < files.size()) {
+    if (const QString copied = CopiedStreamsText(files[AFile].Records); !copied.isEmpty()) {
+      text += QStringLiteral(" (") + copied + QStringLiteral(")");
+    }
+  }
   app::SetRowProgressText(*ListViewFiles, row, text);
 }

@@ -10,6 +10,7 @@
 #include "app/conversion_run.h"
 #include "app/log_file.h"
 #include "encoder/ff_encoder.h"
+#include "encoder/profile_output_records.h"
 #include "media/ff_decoder.h"
 #include "media/logger.h"
 #include "settings/advanced_values.h"
@@ -157,6 +158,11 @@ class TfrmMain : public QMainWindow {
   // A row waiting for a free task slot, and one left out because its output exists.
   QString strLanguage_ProgressWaiting;
   QString strLanguage_ProgressSkipped;
+  // How a done file's streams went into its output, when one was copied.
+  QString strLanguage_VideoCopied;
+  QString strLanguage_VideoConverted;
+  QString strLanguage_AudioCopied;
+  QString strLanguage_AudioConverted;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
@@ -212,6 +218,8 @@ class TfrmMain : public QMainWindow {
   bool PlanRows(encoder::TRunPlan& APlan);
   // Marks the row of a file whose outcome is known.
   void MarkRowOutcome(size_t ARow);
+  encoder::TProfileOutputValues ShippedProfileValues() const;
+  QString CopiedStreamsText(const encoder::TFileTaskRecords& ARecords) const;
   // Whether a click on Convert during a run asks for a stop: not a second
   // click right after the start.
   bool StopWanted() const;

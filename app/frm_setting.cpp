@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kClientWidth = 347;
-constexpr int kClientHeight = 124;
+constexpr int kClientHeight = 148;
 
 }  // namespace
 
@@ -24,13 +24,18 @@ TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
   CheckBoxViewHowToUseItunes = MakeCaptioned<QCheckBox>(this, "CheckBoxViewHowToUseItunes",
                                                         "Offer help on importing videos after converting", 16, 51,
                                                         323, 17);
-  ButtonOK = MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 81, 86, 75, 25);
-  ButtonCancel = MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 192, 86, 75, 25);
+  CheckBoxCopyStreams = MakeCaptioned<QCheckBox>(this, "CheckBoxCopyStreams",
+                                                 "Copy what the device already plays instead of converting it", 16,
+                                                 75, 323, 17);
+  ButtonOK = MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 81, 110, 75, 25);
+  ButtonCancel = MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 192, 110, 75, 25);
 
   // Only a click by the user writes a setting, never the ticking below.
   app::BindHandler(CheckBoxViewDemo, &QCheckBox::clicked, this, [this] { CheckBoxViewDemoClick(); });
   app::BindHandler(CheckBoxViewHowToUseItunes, &QCheckBox::clicked, this,
                    [this] { CheckBoxViewHowToUseItunesClick(); });
+  app::BindHandler(CheckBoxCopyStreams, &QCheckBox::clicked, this,
+                   [this] { common_.SetCopyFittingStreams(CheckBoxCopyStreams->isChecked()); });
   app::BindHandler(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
   app::BindHandler(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
   FormCreate();
@@ -39,6 +44,7 @@ TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
 void TfrmSetting::FormCreate() {
   CheckBoxViewDemo->setChecked(common_.isDisplayHelpDialog());
   CheckBoxViewHowToUseItunes->setChecked(common_.isDisplayHowToUseItunes());
+  CheckBoxCopyStreams->setChecked(common_.isCopyFittingStreams());
 }
 
 void TfrmSetting::CheckBoxViewDemoClick() { common_.SetDisplayHelpDialog(CheckBoxViewDemo->isChecked()); }

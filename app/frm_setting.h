@@ -30,6 +30,7 @@ class TfrmSetting : public app::OwnerCentredDialog {
   // Controls, named as their language keys; the dialog owns them.
   QCheckBox* CheckBoxViewDemo = nullptr;
   QCheckBox* CheckBoxViewHowToUseItunes = nullptr;
+  QCheckBox* CheckBoxCopyStreams = nullptr;
   QPushButton* ButtonOK = nullptr;
   QPushButton* ButtonCancel = nullptr;
 

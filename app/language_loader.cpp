@@ -95,6 +95,7 @@ void ApplySetting(const LanguageSection& s, TfrmSetting& f) {
   s.Title(&f, "Caption");
   s.Caption(f.CheckBoxViewDemo, "CheckBoxViewDemo");
   s.Caption(f.CheckBoxViewHowToUseItunes, "CheckBoxViewHowToUseItunes");
+  s.Caption(f.CheckBoxCopyStreams, "CheckBoxCopyStreams");
   s.Caption(f.ButtonOK, "ButtonOK");
   s.Caption(f.ButtonCancel, "ButtonCancel");
 }
@@ -179,6 +180,10 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ProgressStopped = s.Text("strLanguage_ProgressStopped");
   strLanguage_ProgressWaiting = s.Text("strLanguage_ProgressWaiting");
   strLanguage_ProgressSkipped = s.Text("strLanguage_ProgressSkipped");
+  strLanguage_VideoCopied = s.Text("strLanguage_VideoCopied");
+  strLanguage_VideoConverted = s.Text("strLanguage_VideoConverted");
+  strLanguage_AudioCopied = s.Text("strLanguage_AudioCopied");
+  strLanguage_AudioConverted = s.Text("strLanguage_AudioConverted");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

@@ -17,6 +17,8 @@
 #   CLIP_SECONDS   length of the 720p H.264 + AAC and 480p MPEG-2 + AC-3 clips (60)
 #   LONG_SECONDS   length of the long 480p clip (600)
 #   FOUR_SECONDS   length of each of the four files converted at once (20)
+#   FIT_SECONDS    length of the 720p clip that already fits the Android
+#                  profile, whose streams ours copies (30)
 #   PROBE_FILES    files probed (500)
 #   NO_INSTALL=1   do not run scripts/install-deps
 #   TMPDIR         where the scratch folder goes (/tmp); the window's home and
@@ -31,6 +33,7 @@ runs=${RUNS:-5}
 clip_seconds=${CLIP_SECONDS:-60}
 long_seconds=${LONG_SECONDS:-600}
 four_seconds=${FOUR_SECONDS:-20}
+fit_seconds=${FIT_SECONDS:-30}
 probe_files=${PROBE_FILES:-500}
 
 [ "${NO_INSTALL:-0}" = 1 ] || scripts/install-deps handbrake-cli
@@ -54,6 +57,14 @@ bench_clip_480p "$long" "$long_seconds"
 bench_clip_480p "$work/four1.mpg" "$four_seconds"
 for i in 2 3 4; do cp "$work/four1.mpg" "$work/four$i.mpg"; done
 four="$work/four1.mpg $work/four2.mpg $work/four3.mpg $work/four4.mpg"
+# A clip the Android profile already allows as it is: 1280x720 at 30 fps,
+# H.264 Main level 3.1 at 1500 kb/s, stereo AAC-LC at 44.1 kHz.
+fit="$work/720p-fit.mp4"
+fit_rate=30
+ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=1280x720:rate=$fit_rate:duration=$fit_seconds" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$fit_seconds" -ac 2 \
+  -c:v libx264 -preset veryfast -profile:v main -level 3.1 -b:v 1500k -pix_fmt yuv420p \
+  -c:a aac -b:a 128k -shortest "$fit"
 
 # The Android profile (data/profile/15-android-phone.pf) in ffmpeg's option
 # names, the encoder threads left to ffmpeg: ffmpeg_android INPUT OUTPUT. Its
@@ -85,11 +96,12 @@ while [ "$round" -lt "$runs" ]; do
   bench_time long "$ours_android --set size=320x240 '$long'"
 done
 
-# The SSIM of a conversion of the 720p clip against the clip, both at its
-# size and frame rate.
+# ssim_of OUTPUT [SOURCE RATE]: the SSIM of a conversion against its source
+# (the 720p clip unless given), both at 1280x720 and the source's frame rate
+# RATE (the clip's unless given).
 ssim_of() {
-  to_clip="scale=1280:720:flags=bicubic,fps=$bench_clip_rate,setpts=PTS-STARTPTS"
-  ffmpeg -nostdin -i "$1" -i "$clip" -lavfi "[0:v]$to_clip[a];[1:v]$to_clip[b];[a][b]ssim" -f null - 2>&1 |
+  to_clip="scale=1280:720:flags=bicubic,fps=${3:-$bench_clip_rate},setpts=PTS-STARTPTS"
+  ffmpeg -nostdin -i "$1" -i "${2:-$clip}" -lavfi "[0:v]$to_clip[a];[1:v]$to_clip[b];[a][b]ssim" -f null - 2>&1 |
     sed -n 's/.*SSIM .* All:\([0-9.]*\).*/\1/p' | tail -n 1
 }
 sh -c "$clean"
@@ -103,6 +115,31 @@ same_rate_ssim=$(ssim_of "$work/out/720p.mp4")
 if [ "$peer" = 1 ]; then
   HandBrakeCLI -i "$clip" -o "$work/theirs-peer.mp4" --preset 'Android 720p30' >/dev/null 2>&1
   peer_ssim=$(ssim_of "$work/theirs-peer.mp4")
+fi
+
+# 8: the clip that already fits the Android profile, which ours writes with
+# both streams copied, against HandBrake re-encoding it; then the SSIM of the
+# last round's two outputs against the clip. Every round's result line of
+# ours must tell that both streams were copied.
+fit_copied=1
+if [ "$peer" = 1 ]; then
+  fit_peer="HandBrakeCLI -i '$fit' -o '$work/theirs-fit.mp4' --preset 'Android 720p30'"
+  round=0
+  while [ "$round" -lt "$runs" ]; do
+    round=$((round + 1))
+    echo "a file that fits the device, round $round of $runs" >&2
+    sh -c "$clean"
+    [ $((round % 2)) = 1 ] || bench_time fit-peer "$fit_peer"
+    bench_time fit-ours "$ours_android '$fit'"
+    grep -q 'done: .*; video copied, audio copied)' "$work/fit-ours.log" || fit_copied=0
+    [ $((round % 2)) = 0 ] || bench_time fit-peer "$fit_peer"
+  done
+  fit_ours_ssim=$(ssim_of "$work/out/720p-fit.mp4" "$fit" "$fit_rate")
+  fit_peer_ssim=$(ssim_of "$work/theirs-fit.mp4" "$fit" "$fit_rate")
+  if [ -z "$fit_ours_ssim" ] || [ -z "$fit_peer_ssim" ]; then
+    echo "no SSIM of the outputs of the clip that fits the device" >&2
+    exit 2
+  fi
 fi
 
 # 2: stream copy MP4 -> MKV, after one unmeasured round.
@@ -241,5 +278,20 @@ if [ "$peer" = 1 ]; then
     "$(echo "$same_rate_ssim - $peer_ssim" | bc -l | xargs printf '%.4f')" "" ""
 else
   row "7 HandBrakeCLI is not installed: skipped" "" "" "" "" ""
+fi
+if [ "$peer" = 1 ]; then
+  # The time row fails too when ours converted a stream of the clip instead of
+  # copying it, whatever the ratio.
+  ratio=$(bench_paired_ratio "$work/fit-ours.wall" "$work/fit-peer.wall")
+  result=$(verdict "$ratio" '<=' 0.05)
+  name="8 ${fit_seconds} s 720p that fits Android vs HandBrake"
+  [ "$fit_copied" = 1 ] || { name="$name (not copied)"; result=FAIL; }
+  row "$name" "$(cell fit-ours wall %.2f s)" "$(cell fit-peer wall %.2f s)" "$ratio" "<= 0.05" "$result"
+  info_row "  (CPU time)" fit-ours fit-peer
+  difference=$(echo "$fit_ours_ssim - $fit_peer_ssim" | bc -l | xargs printf '%.4f')
+  row "8 SSIM against the source" "$fit_ours_ssim" "$fit_peer_ssim" "$difference" ">= 0" \
+    "$(verdict "$difference" '>=' 0)"
+else
+  row "8 HandBrakeCLI is not installed: skipped" "" "" "" "" ""
 fi
 exit "$failed"

@@ -167,6 +167,10 @@ void TfrmCommon::SetDisplayHowToUseItunes(bool display) {
   WriteSetting("setting", "displayHelpItunes", display ? 1 : 0);
 }
 
+bool TfrmCommon::isCopyFittingStreams() const { return ReadSetting("setting", "copyStreams", 1) == 1; }
+
+void TfrmCommon::SetCopyFittingStreams(bool copy) { WriteSetting("setting", "copyStreams", copy ? 1 : 0); }
+
 bool TfrmCommon::isMakeLogFile() const { return ReadSetting("setting", "logfile", 0) == 1; }
 
 bool TfrmCommon::IsAutoPowerOff() const { return ReadSetting("setting", "autoPowerOff", 0) == 1; }

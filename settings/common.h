@@ -69,10 +69,13 @@ class TfrmCommon {
   // The yes/no settings of config.ini: true only for the value 1 (default 1).
   bool isDisplayHelpDialog() const;
   bool isDisplayHowToUseItunes() const;
+  // [setting] copyStreams: streams the device already plays are copied, not converted.
+  bool isCopyFittingStreams() const;
   // Write the key at once as 1 or 0. A config.ini that cannot be written
   // raises platform::Exception naming the file.
   void SetDisplayHelpDialog(bool display);
   void SetDisplayHowToUseItunes(bool display);
+  void SetCopyFittingStreams(bool copy);
 
   // Keys that config.ini knows but nothing acts on: the log is always
   // written and the computer is never turned off.
