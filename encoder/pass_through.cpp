@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "encoder/frame_rate_cap.h"
+#include "encoder/profile_output_records.h"
 #include "platform/format.h"
 
 namespace encoder {
@@ -171,6 +172,9 @@ void CopyVideoStream(TOutputOptions& AOutput, AVCodecID ACodec, const std::strin
   AOutput.VideoBitrate = -1;
   const bool mp4Family = AContainer == "mp4" || AContainer == "mov" || AContainer == "ipod" || AContainer == "psp";
   if (ACodec == AV_CODEC_ID_HEVC && mp4Family) AOutput.VideoTag = "hvc1";
+  // MPEG-4 Part 2 from AVI may hold B-frames packed two to a packet, which
+  // players of other containers show out of order.
+  if (ACodec == AV_CODEC_ID_MPEG4) AOutput.ExtOptions = AppendOptionLine(AOutput.ExtOptions, "vbsf=mpeg4_unpack_bframes");
 }
 
 void CopyAudioStream(TOutputOptions& AOutput) {

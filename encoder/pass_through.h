@@ -53,7 +53,8 @@ TStreamWay DecideAudio(const TAudioStreamInfo& AInfo, const TCopyRules& ARules);
 
 // AOutput copying its video stream of codec ACodec into the container
 // AContainer: the codec "copy", no size, rate, filters or bit rate to
-// reach; HEVC in the MP4 family tagged "hvc1", which players ask for.
+// reach; HEVC in the MP4 family tagged "hvc1", which players ask for;
+// MPEG-4 Part 2 with its B-frames unpacked.
 void CopyVideoStream(TOutputOptions& AOutput, AVCodecID ACodec, const std::string& AContainer);
 
 // AOutput copying its sound stream: the codec "copy", no rate, channels or

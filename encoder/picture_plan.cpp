@@ -130,6 +130,12 @@ TPicturePlan PlanPicture(const TVideoStreamInfo& AInfo, const TOutputOptions& AO
   return plan;
 }
 
+std::string CopiedPictureNote(const TVideoStreamInfo& AInfo, bool ATurned) {
+  std::string note = SourceNote(AInfo, DisplayedSize(AInfo, ATurned), ATurned);
+  if (AInfo.FrameRate.num > 0 && AInfo.FrameRate.den > 0) note += ", " + FrameRateForPeople(AInfo.FrameRate) + " fps";
+  return note + ", copied";
+}
+
 void ApplyPicturePlan(const TPicturePlan& APlan, TOutputOptions& AOutput) {
   if (!APlan.Decided) return;
   AOutput.FrameSize = APlan.FrameSize;

@@ -27,6 +27,10 @@ struct TPicturePlan {
 // input's own displayed size; its rate the ceiling).
 TPicturePlan PlanPicture(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput);
 
+// The note for people of a picture copied unchanged: "1280x720, 30 fps,
+// copied" (a rotation tag stays for the player to turn it).
+std::string CopiedPictureNote(const TVideoStreamInfo& AInfo, bool ATurned);
+
 // AOutput with APlan's size, rate, filters and colour options.
 void ApplyPicturePlan(const TPicturePlan& APlan, TOutputOptions& AOutput);
 

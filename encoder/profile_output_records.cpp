@@ -115,6 +115,7 @@ void PlanVideo(TCustomDecoder& AProbe, int AIndex, const TCopyRules* ACopy, TFil
     ARecords.Video = DecideVideo(info, VideoBitRate(AProbe, AIndex, info), *ACopy);
     if (ARecords.Video.Copied) {
       CopyVideoStream(ARecords.Output, info.CodecId, ACopy->Limits.Container);
+      ARecords.Picture = CopiedPictureNote(info, ACopy->Limits.TurnsUpright);
       return;
     }
   }

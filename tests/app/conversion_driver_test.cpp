@@ -272,25 +272,39 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
                                                out_.string() + "' --dry-run" + files);
   EXPECT_EQ(status, 0);
   // The dry run adds what it decided for each picture, which the window
-  // shows in the tool tip of the row's progress cell.
+  // shows in the tool tip of the row's progress cell, and for each kind of
+  // stream whether it is copied, which the row of a done file says.
   std::string records;
   std::string notes;
+  std::string ways;
   for (size_t at = 0; at < cli.size();) {
     const size_t end = std::min(cli.find('\n', at), cli.size() - 1) + 1;
     const std::string line = cli.substr(at, end - at);
-    (line.starts_with("picture: ") ? notes : records) += line;
+    const bool way = line.starts_with("video ") || line.starts_with("audio ");
+    (line.starts_with("picture: ") ? notes : way ? ways : records) += line;
     at = end;
   }
   EXPECT_EQ(records, window);
   std::string windowNotes;
   for (int row = 0; row < 3; ++row) {
     windowNotes += "picture: " + app::RowPictureNote(*main.ListViewFiles, row).toStdString() + "\n";
-    EXPECT_NE(main.ListViewFiles->item(row, app::kProgressColumn)->toolTip().toStdString().find("→"), std::string::npos);
+    EXPECT_NE(main.ListViewFiles->item(row, app::kProgressColumn)->toolTip().toStdString().find(" fps"),
+              std::string::npos);
   }
   EXPECT_EQ(notes, windowNotes);
-  EXPECT_NE(notes.find("picture: 321x241 → 321x241, own size, 25 fps\n"), std::string::npos) << notes;
+  // The MPEG-4 pictures of the AVI files fit the profile and are copied; the
+  // VP8 ones are not, and their MP3 sound is no AAC.
+  EXPECT_EQ(ways,
+            "video converted: codec vp8, not mpeg4\naudio converted: codec vorbis, not aac\n"
+            "video copied\naudio converted: codec mp3, not aac\nvideo copied\naudio converted: codec mp3, not aac\n");
+  EXPECT_NE(notes.find("picture: 321x241, 25 fps, copied\n"), std::string::npos) << notes;
+  for (int row : {1, 2}) {
+    EXPECT_TRUE(app::RowProgressText(*main.ListViewFiles, row).endsWith(" (video copied, audio converted)"))
+        << app::RowProgressText(*main.ListViewFiles, row).toStdString();
+  }
+  EXPECT_EQ(app::RowProgressText(*main.ListViewFiles, 0).indexOf("copied"), -1);
   EXPECT_NE(window.find("output.ExtOptions=strict=experimental<CRLF>threads="), std::string::npos) << window;
-  EXPECT_NE(window.find("output.FrameSize=321x241\n"), std::string::npos) << window;
+  EXPECT_NE(window.find("output.VideoCodec=copy\n"), std::string::npos) << window;
   EXPECT_NE(window.find("output.FileName=" + (out_ / "clip (2).mp4").string() + "\n"), std::string::npos) << window;
 }
 

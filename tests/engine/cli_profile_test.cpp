@@ -119,9 +119,11 @@ TEST_F(CliProfileTest, SetValuesReachTheTaskRecords) {
   EXPECT_FALSE(fs::exists(folder_.File("out/clip.avi")));
 }
 
-// Without --set the profile's own size "auto" (or -1) becomes the input's size.
+// Without --set the profile's own size "auto" (or -1) becomes the input's
+// size (the input's video fits the profile: only --no-copy has it converted).
 TEST_F(CliProfileTest, AutoSizeIsTheInputsOwnSize) {
-  const TCommandResult run = Run("-p 01-avi-player.pf -o " + Out("out") + " --dry-run " + In("odd-321x241.avi"));
+  const TCommandResult run =
+      Run("-p 01-avi-player.pf -o " + Out("out") + " --dry-run --no-copy " + In("odd-321x241.avi"));
   ASSERT_EQ(run.status, 0) << errors_;
   EXPECT_NE(run.output.find("output.FrameSize=321x241\n"), std::string::npos) << run.output;
 }
