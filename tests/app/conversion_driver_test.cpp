@@ -19,6 +19,8 @@
 #include "app/file_list_view.h"
 #include "app/forms.h"
 #include "app/frm_over_write.h"
+#include "app/frm_setting.h"
+#include "app/frm_setting_advance.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/records_text.h"
 #include "settings/common.h"
@@ -593,6 +595,46 @@ TEST_F(ConversionDriverTest, BadProfileValueIsReportedAndNothingStarts) {
       << apptest::g_messages[0].toStdString();
   EXPECT_EQ(main.FFEncoder.TasksCount(), 0);
   EXPECT_FALSE(fs::exists(out_ / "clip.avi"));
+}
+
+// A stream the device plays is copied unless the user asks otherwise: the
+// Settings check box (kept in config.ini) turns copying off, and a value
+// changed in the advanced settings has its kind of stream converted.
+TEST_F(ConversionDriverTest, CopyingFollowsTheSettingAndTheAdvancedValues) {
+  TfrmMain& main = StartWithProfile("Test MP4");
+  const auto codecs = [&] {
+    main.AddFileToListView(Fixture("clip.avi"));  // MPEG-4 pictures and MP3 sound
+    main.ButtonConverter->click();
+    EXPECT_EQ(main.FFEncoder.TasksCount(), 1);
+    std::string codecs;
+    if (main.FFEncoder.TasksCount() == 1) {
+      const encoder::TOutputOptions& output = *main.FFEncoder.Task(0).OutputOptions(0);
+      codecs = output.VideoCodec + "/" + output.AudioCodec;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Idle(); }, 120));
+    EXPECT_EQ(Outcome(0), TRowOutcome::Done);
+    main.ButtonClearAll->click();
+    fs::remove_all(out_);
+    return codecs;
+  };
+  EXPECT_EQ(codecs(), "copy/aac");
+
+  ASSERT_TRUE(frmSetting->CheckBoxCopyStreams->isChecked());
+  frmSetting->CheckBoxCopyStreams->click();
+  EXPECT_FALSE(frmCommon->isCopyFittingStreams());
+  EXPECT_EQ(codecs(), "mpeg4/aac");
+  frmSetting->CheckBoxCopyStreams->click();
+  EXPECT_TRUE(frmCommon->isCopyFittingStreams());
+
+  main.ButtonSettingAdvance->click();
+  frmSettingAdvance->comboBoxVideoBitrate->setEditText("800k");
+  frmSettingAdvance->ButtonOK->click();
+  EXPECT_EQ(codecs(), "mpeg4/aac");
+  // The same value as the profile's, written otherwise, is no change.
+  main.ButtonSettingAdvance->click();
+  frmSettingAdvance->comboBoxVideoBitrate->setEditText("1000000");
+  frmSettingAdvance->ButtonOK->click();
+  EXPECT_EQ(codecs(), "copy/aac");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ const std::vector<TDeviceNeeds>& ShippedDevices() {
 
 std::string ShippedFolder() { return std::string(VASK_SOURCE_DIR) + "/data/profile"; }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return output;
@@ -69,7 +69,7 @@ std::string Run(const std::string& command) {
 
 // ffprobe's "key=value" lines for the format and the first stream of a kind.
 std::map<std::string, std::string> ProbeEntries(const std::string& path, const std::string& select) {
-  const std::string output = Run("ffprobe -v error " + select +
+  const std::string output = RunCommand("ffprobe -v error " + select +
                                  " -show_entries format=format_name:stream=codec_name,profile,level,pix_fmt,"
                                  "codec_tag_string,width,height,sample_rate,channels -of default=nw=1 '" +
                                  path + "'");
@@ -119,6 +119,8 @@ TEST(ShippedProfilesTest, EveryShippedProfileHasItsDeviceRow) {
   EXPECT_EQ(shipped, listed);
 }
 
+void PrintTo(const TDeviceNeeds& device, std::ostream* out) { *out << device.file; }
+
 class ShippedProfileConversion : public ::testing::TestWithParam<TDeviceNeeds> {};
 
 TEST_P(ShippedProfileConversion, ClipConvertsToWhatTheDevicePlays) {
@@ -166,14 +168,84 @@ TEST_P(ShippedProfileConversion, ClipConvertsToWhatTheDevicePlays) {
   fs::remove(output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ShippedProfileConversion, ::testing::ValuesIn(ShippedDevices()),
-                         [](const ::testing::TestParamInfo<TDeviceNeeds>& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find('.'));
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+std::string DeviceTestName(const ::testing::TestParamInfo<TDeviceNeeds>& info) {
+  std::string name = info.param.file;
+  name = name.substr(0, name.find('.'));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShippedProfileConversion, ::testing::ValuesIn(ShippedDevices()), DeviceTestName);
+
+// The order of the H.264 profiles a device names, the smallest first.
+int H264Rank(const std::string& profile) {
+  const char* const kOrder[] = {"Constrained Baseline", "Baseline", "Main", "High"};
+  for (int rank = 0; rank < 4; ++rank) {
+    if (profile == kOrder[rank]) return rank == 0 ? 1 : rank;
+  }
+  return 99;
+}
+
+// A second of small H.264 Constrained Baseline 1.3 with AAC-LC, 44.1 kHz
+// stereo: what every H.264 device of the list plays as it is.
+std::string FittingClip(const fs::path& folder) {
+  const std::string clip = (folder / "fits.mp4").string();
+  const std::string command =
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 "
+      "-t 1 -c:v libx264 -preset veryfast -profile:v baseline -level 1.3 -b:v 300k -pix_fmt yuv420p "
+      "-c:a aac -b:a 96k -ac 2 '" + clip + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return clip;
+}
+
+class ShippedProfilePassThrough : public ::testing::TestWithParam<TDeviceNeeds> {};
+
+// Through the command-line host a clip that fits is copied where the device
+// plays it, and the output still meets every need of the device: the
+// limits hold for copies as they do for conversions.
+TEST_P(ShippedProfilePassThrough, CopiedOutputsMeetTheDeviceNeeds) {
+  const TDeviceNeeds& device = GetParam();
+  const fs::path folder = fs::temp_directory_path() / ("vask-copied-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string clip = FittingClip(folder);
+  TVideoProfile profile;
+  profile.LoadProfileFromFile(ShippedFolder() + "/" + device.file);
+  const std::string result = RunCommand(std::string(VASK_BIN_DIR) + "/vaskconverter-cli -q -y -p '" + ShippedFolder() +
+                                  "/" + device.file + "' -o '" + folder.string() + "/out' '" + clip +
+                                  "'; echo status=$?");
+  ASSERT_NE(result.find("status=0\n"), std::string::npos) << result;
+  const bool h264 = std::string(device.video) == "h264";
+  EXPECT_EQ(result.find("video copied") != std::string::npos, h264) << result;
+  const std::string output = (folder / ("out/fits." + profile.GetProfileExt())).string();
+  auto video = ProbeEntries(output, "-select_streams v:0");
+  auto audio = ProbeEntries(output, "-select_streams a:0");
+  EXPECT_EQ(video["format_name"], device.container);
+  EXPECT_EQ(video["codec_name"], device.video);
+  if (*device.videoTag) EXPECT_EQ(video["codec_tag_string"], device.videoTag);
+  EXPECT_LE(std::stoi(video["width"]), device.width ? device.width : 320);
+  EXPECT_LE(std::stoi(video["height"]), device.height ? device.height : 240);
+  if (h264 || std::string(device.video) == "hevc") EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  if (*device.videoProfile) {
+    EXPECT_LE(H264Rank(video["profile"]), H264Rank(device.videoProfile)) << video["profile"];
+    EXPECT_LE(std::stoi(video["level"]), device.level);
+  }
+  EXPECT_EQ(audio["codec_name"], device.audio);
+  const std::string rates = ";" + profile.GetAudioSampleRateAll() + ";";
+  EXPECT_NE(rates.find(";" + audio["sample_rate"] + ";"), std::string::npos) << audio["sample_rate"] << rates;
+  EXPECT_LE(std::stoi(audio["channels"]), device.channels);
+  if (std::string(device.audio) == "aac") EXPECT_EQ(audio["profile"], "LC");
+  if (device.container == std::string(kMp4)) {
+    const std::vector<std::string> boxes = TopLevelBoxes(output);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
+    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "index after the media data";
+  }
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShippedProfilePassThrough, ::testing::ValuesIn(ShippedDevices()), DeviceTestName);
 
 }  // namespace

@@ -92,6 +92,20 @@ TEST_F(CliPassThroughTest, AClipThatFitsTheDeviceIsCopiedUnchanged) {
   }
 }
 
+// HEVC is written to MP4 under the tag players ask for, whatever the input's.
+TEST_F(CliPassThroughTest, CopiedHevcIsTaggedHvc1) {
+  const std::string input =
+      Clip("hevc.mp4", "640x360", "30", "-c:v libx265 -preset ultrafast -x265-params log-level=error -b:v 800k "
+                                        "-pix_fmt yuv420p -tag:v hev1", Aac(48000));
+  const std::string line = Convert("12-recent-phone-hevc.pf", input, "hevc");
+  EXPECT_NE(line.find("; video copied, audio copied)"), std::string::npos) << line;
+  const std::string output = Output("hevc", input);
+  EXPECT_EQ(RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of csv=p=0 '" +
+                       output + "'").output,
+            "hvc1\n");
+  EXPECT_EQ(DecodedMd5(output, "v"), DecodedMd5(input, "v"));
+}
+
 // Each clip breaks one limit of the device: that stream is converted to
 // what the device takes and the other one is copied.
 TEST_F(CliPassThroughTest, AStreamThatBreaksOneLimitIsConvertedAndTheOtherCopied) {
