@@ -152,7 +152,9 @@ std::string AudioMisfit(const TAudioStreamInfo& AInfo, const TDeviceLimits& ALim
 
 TStreamWay DecideVideo(const TVideoStreamInfo& AInfo, int64_t ABitRate, const TCopyRules& ARules) {
   if (!ARules.Choice.Enabled) return {false, "pass-through is off"};
-  if (ARules.Choice.VideoForced) return {false, "video values set for this run"};
+  if (ARules.Choice.VideoForced) {
+    return {false, ARules.Choice.VideoReason.empty() ? "video values set for this run" : ARules.Choice.VideoReason};
+  }
   std::string misfit = VideoMisfit(AInfo, ABitRate, ARules.Limits);
   return {misfit.empty(), std::move(misfit)};
 }

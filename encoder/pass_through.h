@@ -20,6 +20,7 @@ namespace encoder {
 struct TPassThrough {
   bool Enabled = true;
   bool VideoForced = false;         // the user changed a video value of the profile
+  std::string VideoReason;          // why, when not for a changed value
   bool AudioForced = false;         // or a sound value
   std::vector<int32_t> SampleRates;  // the sample rates the profile lists (SampleRatesOf)
 };

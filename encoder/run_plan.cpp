@@ -20,7 +20,15 @@ TPathKind KindAt(const std::string& APath) {
 
 // The records of AFile's task, or its failure when the probe cannot open it.
 void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCopyRules& ACopy, TPlannedFile& AFile) {
-  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, &ACopy);
+  const bool startsLater = AFile.ListIndex < ARequest.StartTimes.size() && ARequest.StartTimes[AFile.ListIndex] > 0;
+  // A copied picture could only start at a key frame: a file cut at a
+  // chosen time has its pictures converted.
+  TCopyRules copy = ACopy;
+  if (startsLater && copy.Choice.Enabled && !copy.Choice.VideoForced) {
+    copy.Choice.VideoForced = true;
+    copy.Choice.VideoReason = "starts at a chosen time";
+  }
+  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, &copy);
   if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
     AFile.Action = TPlannedAction::Fail;
     AFile.Reason = AProbe.LastErrMsg().empty() ? AFile.Input + ": cannot be opened" : AProbe.LastErrMsg();

@@ -151,6 +151,36 @@ TEST_F(RunPlanTest, ExistingOutputsFollowTheChoice) {
   EXPECT_NE(plan.Files()[0].Reason.find("text.avi"), std::string::npos) << plan.Files()[0].Reason;
 }
 
+// Streams that fit are copied, each on its own; a row that starts at a
+// chosen time has its pictures converted, as a copy could only start at a
+// key frame.
+TEST_F(RunPlanTest, FittingStreamsAreCopiedUnlessTheFileIsCut) {
+  TRunRequest request;
+  request.Inputs = {Fixture("clip.mp4"), Fixture("clip.mp4")};  // H.264 and AAC
+  request.Folder = Path("out");
+  request.Profile.VideoCodec = "libx264";
+  request.Profile.AudioCodec = "aac";
+  request.Profile.FileExt = "mp4";
+  request.StartTimes = {0, 1000000};
+  TFFDecoder probe;
+  const TRunPlan plan = TRunPlan::Make(probe, request);
+  ASSERT_EQ(plan.Files().size(), 2u);
+  const TFileTaskRecords& whole = plan.Files()[0].Records;
+  EXPECT_EQ(whole.Output.VideoCodec, "copy");
+  EXPECT_EQ(whole.Output.AudioCodec, "copy");
+  EXPECT_TRUE(whole.Video.Copied && whole.Audio.Copied);
+  const TFileTaskRecords& cut = plan.Files()[1].Records;
+  EXPECT_EQ(cut.Output.VideoCodec, "libx264");
+  EXPECT_EQ(cut.Video.Reason, "starts at a chosen time");
+  EXPECT_EQ(cut.Output.AudioCodec, "copy");
+  EXPECT_EQ(cut.Output.TimeStart, 1000000);
+
+  request.PassThrough.Enabled = false;
+  const TRunPlan off = TRunPlan::Make(probe, request);
+  EXPECT_EQ(off.Files()[0].Records.Output.VideoCodec, "libx264");
+  EXPECT_EQ(off.Files()[0].Records.Output.AudioCodec, "aac");
+}
+
 TEST_F(RunPlanTest, TemporaryNamesAreHiddenBesideTheOutputWithItsExtension) {
   const std::string first = TemporaryName("/v/out/clip (2).mp4");
   const std::string second = TemporaryName("/v/out/clip (2).mp4");

@@ -92,6 +92,23 @@ TEST_F(CliPassThroughTest, AClipThatFitsTheDeviceIsCopiedUnchanged) {
   }
 }
 
+// A copied picture cannot be turned: it keeps its rotation tag and players
+// turn it. It fits the box as it is shown (360x640 in 1280x720).
+TEST_F(CliPassThroughTest, ACopiedPictureKeepsItsRotationTag) {
+  const std::string landscape = Clip("landscape.mp4", "640x360", "30", H264("main", "3.1"), Aac(44100));
+  const std::string turned = GeneratedMedia("copy-turned.mp4", "-i '" + landscape + "' -c copy -metadata:s:v:0 rotate=90");
+  const TCommandResult plan = Run("-p " + std::string(kAndroid) + " -o " + Out("plan") + " --dry-run " + Quoted(turned));
+  EXPECT_NE(plan.output.find("picture: 360x640 portrait (turned 270°), 30 fps, copied\n"), std::string::npos)
+      << plan.output;
+  const std::string line = Convert(kAndroid, turned, "turned");
+  EXPECT_NE(line.find("; video copied, audio copied)"), std::string::npos) << line;
+  const std::string rotation = RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation "
+                                          "-of csv=p=0 '" + Output("turned", turned) + "'").output;
+  EXPECT_EQ(rotation, RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation "
+                                 "-of csv=p=0 '" + turned + "'").output);
+  EXPECT_NE(rotation, "");
+}
+
 // HEVC is written to MP4 under the tag players ask for, whatever the input's.
 TEST_F(CliPassThroughTest, CopiedHevcIsTaggedHvc1) {
   const std::string input =
