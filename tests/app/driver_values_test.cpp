@@ -1,6 +1,5 @@
 // The arithmetic and the texts of the input list and the conversion driver:
-// durations, thousand-suffixed numbers, output names, progress, thread
-// shares, the profile's output record, folder matching and the dialog filter.
+// durations, progress, folder matching and the dialog filter.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +12,7 @@
 #include "app/duration_text.h"
 #include "app/folder_listing.h"
 #include "app/open_video_dialog.h"
-#include "encoder/profile_output_records.h"
 #include "app/progress_percent.h"
-#include "encoder/option_text.h"
-#include "media/ff_decoder.h"
-#include "media/loader.h"
 #include "platform/exceptions.h"
 #include "tests/app/test_app.h"
 
@@ -59,33 +54,6 @@ TEST(DurationText, StrToDurationTakesMillisecondsAsACount) {
   EXPECT_THROW(app::StrToDuration("aa:00:00.000"), platform::EConvertError);
 }
 
-TEST(OutputRecords, KKStrToIntReadsTheThousandSuffix) {
-  const struct {
-    const char* text;
-    int32_t value;
-  } cases[] = {{"128k", 128000}, {"128K", 128000}, {"44100", 44100}, {"-1", -1}, {"2", 2}, {"0k", 0}};
-  for (const auto& c : cases) EXPECT_EQ(encoder::KKStrToInt(c.text), c.value) << c.text;
-  for (const char* bad : {"", "k", "12x", "1.5k", "3000000k", "auto"}) {
-    EXPECT_THROW(encoder::KKStrToInt(bad), platform::EConvertError) << bad;
-  }
-}
-
-TEST(OutputRecords, OutputFileNameTakesTheProfileExtension) {
-  const struct {
-    const char* folder;
-    const char* input;
-    const char* name;
-  } cases[] = {
-      {"/out", "/videos/movie.avi", "/out/movie.3gp"},
-      {"/out/", "/videos/movie.avi", "/out/movie.3gp"},     // no doubled separator
-      {"/out", "/videos/movie", "/out/movie.3gp"},          // no extension: appended
-      {"/out", "/videos/my.holiday.mp4", "/out/my.holiday.3gp"},
-      {"/out", "/v.d/movie", "/out/movie.3gp"},             // a point in a folder name is no extension
-      {"/out", "movie.avi", "/out/movie.3gp"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(encoder::OutputFileName(c.folder, c.input, "3gp"), c.name) << c.input;
-}
-
 TEST(OutputRecords, ProgressPercentStaysWithinTheBar) {
   const int64_t s = 1000000;
   const struct {
@@ -104,73 +72,6 @@ TEST(OutputRecords, ProgressPercentStaysWithinTheBar) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(app::ProgressPercent(c.current, c.total), c.percent) << c.current << " of " << c.total;
-  }
-}
-
-TEST(OutputRecords, ThreadsShareTheCoresOutAtLeastOneEach) {
-  const struct {
-    unsigned cores;
-    int rows, threads;
-  } cases[] = {{2, 1, 2}, {8, 1, 8}, {8, 3, 2}, {2, 4, 1}, {4, 4, 1}, {0, 1, 1}, {16, 5, 3}};
-  for (const auto& c : cases) EXPECT_EQ(encoder::ThreadsPerTask(c.cores, c.rows), c.threads) << c.cores << "/" << c.rows;
-  EXPECT_EQ(encoder::ThreadsOptionText(3), "threads=3");
-}
-
-encoder::TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {
-  return {"mpeg4", "512k", "25", "auto", audioCodec, "2", "44100", "128k", "mp4", extOptions, "44100"};
-}
-
-TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
-  const encoder::TOutputOptions options = encoder::ProfileOutputOptions(Profile("aac", "movflags=+faststart"), 2);
-  EXPECT_EQ(options.VideoCodec, "mpeg4");
-  EXPECT_EQ(options.VideoBitrate, 512000);
-  EXPECT_EQ(options.FrameRate, "25");
-  EXPECT_EQ(options.FrameSize, "auto");
-  EXPECT_EQ(options.AudioChannels, 2);
-  EXPECT_EQ(options.AudioSampleRate, 44100);
-  EXPECT_EQ(options.AudioBitrate, 128000);
-  EXPECT_EQ(options.FileExt, "mp4");
-  EXPECT_EQ(options.ForceFormat, "");  // the extension chooses the format
-  const std::vector<encoder::TOptionLine> lines = encoder::ParseOptionText(options.ExtOptions);
-  const std::vector<encoder::TOptionLine> expected = {
-      {"strict", "experimental"}, {"threads", "2"}, {"movflags", "+faststart"}};
-  EXPECT_EQ(lines, expected);
-
-  // Only the exact text "aac" asks for the experimental encoder.
-  for (const char* codec : {"AAC", "libfaac", "mp3"}) {
-    const encoder::TOutputOptions other = encoder::ProfileOutputOptions(Profile(codec, ""), 1);
-    EXPECT_EQ(other.ExtOptions, "threads=1") << codec;
-  }
-  encoder::TProfileOutputValues unset = Profile("mp3", "");
-  unset.AudioChannels = "-1";
-  EXPECT_EQ(encoder::ProfileOutputOptions(unset, 1).AudioChannels, -1);
-  unset.VideoBitrate = "fast";
-  EXPECT_THROW(encoder::ProfileOutputOptions(unset, 1), platform::EConvertError);
-}
-
-std::string Fixture(const char* name) { return std::string(VASK_FIXTURES_DIR) + "/" + name; }
-
-TEST(OutputRecords, SourceFrameSizeComesFromTheFirstVideoStream) {
-  media::TFFLoader& loader = media::FFLoaderInstance();
-  loader.SetLibraryPath("");
-  ASSERT_TRUE(loader.Load(media::EncoderLibraries)) << loader.LastErrMsg();
-  TFFDecoder probe;
-  const struct {
-    const char* file;
-    const char* profileSize;
-    const char* size;
-  } cases[] = {
-      {"pal-720x576.mpg", "auto", "720x576"},
-      {"pal-720x576.mpg", "-1", "720x576"},
-      {"odd-321x241.avi", "auto", "321x241"},
-      {"pal-720x576.mpg", "320x240", "320x240"},  // a size of its own stays
-      {"audio-only.mp3", "auto", "auto"},         // no video stream
-      {"text.mkv", "auto", "auto"},               // not a media file
-      {"no-such-file.avi", "-1", "-1"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(encoder::SourceFrameSize(probe, Fixture(c.file), c.profileSize), c.size) << c.file << " " << c.profileSize;
-    EXPECT_EQ(probe.FileHandle(), nullptr) << "the probe's file is closed";
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 
 namespace engine::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 #include "tests/engine/generated_media.h"
 #include "tests/engine/stream_probe.h"
 #include "tests/engine/sync_events.h"

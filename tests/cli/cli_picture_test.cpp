@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 #include "tests/engine/generated_media.h"
 
 namespace engine::testing {

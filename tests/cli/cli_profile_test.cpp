@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 
 namespace engine::testing {
 namespace {

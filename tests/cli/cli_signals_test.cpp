@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 
 extern char** environ;
 
