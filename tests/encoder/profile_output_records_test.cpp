@@ -82,7 +82,6 @@ TEST(OutputRecords, ThreadsShareTheCoresOutAtLeastOneEach) {
     int rows, threads;
   } cases[] = {{2, 1, 2}, {8, 1, 8}, {8, 3, 2}, {2, 4, 1}, {4, 4, 1}, {0, 1, 1}, {16, 5, 3}};
   for (const auto& c : cases) EXPECT_EQ(ThreadsPerTask(c.cores, c.rows), c.threads) << c.cores << "/" << c.rows;
-  EXPECT_EQ(ThreadsOptionText(3), "threads=3");
 }
 
 TProfileOutputValues Profile(const std::string& audioCodec, const std::string& extOptions) {

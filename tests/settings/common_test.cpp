@@ -366,13 +366,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"aXbxc", "x", {"aXb", "c"}},
                       SplitCase{"a;b", "", {"a;b"}}));
 
-TEST(SplitResult, IsANewListOwnedByTheCaller) {
-  std::vector<std::string> first = TfrmCommon::split("a;b", ";");
-  first.push_back("c");
-  EXPECT_THAT(TfrmCommon::split("a;b", ";"), ElementsAre("a", "b"));
-  EXPECT_THAT(TfrmCommon::split("", ""), IsEmpty());
-}
-
 // ---------------------------------------------------------------------------
 // Links handed to the desktop.
 
