@@ -6,19 +6,19 @@
 #include "encoder/picture_plan.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/rate_text.h"
 #include "platform/str_convert.h"
 
 namespace encoder {
 
 int32_t KKStrToInt(std::string_view AText) {
-  if (!AText.empty() && (AText.back() == 'k' || AText.back() == 'K')) {
-    const int64_t value = static_cast<int64_t>(platform::StrToInt(AText.substr(0, AText.size() - 1))) * 1000;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-      throw platform::EConvertError(platform::Format("'%s' is not a valid integer value", std::string(AText).c_str()));
-    }
-    return static_cast<int32_t>(value);
+  // A rate text, or one with a minus sign ("-1": the profile leaves the value to the input).
+  const bool negative = !AText.empty() && AText.front() == '-';
+  const std::optional<int64_t> value = platform::ParseRateText(negative ? AText.substr(1) : AText);
+  if (!value || *value > std::numeric_limits<int32_t>::max()) {
+    throw platform::EConvertError(platform::Format("'%s' is not a valid integer value", std::string(AText).c_str()));
   }
-  return platform::StrToInt(AText);
+  return static_cast<int32_t>(negative ? -*value : *value);
 }
 
 std::string AppendOptionLine(const std::string& AText, const std::string& ALine) {

@@ -48,9 +48,10 @@ TProfileOutputValues ProfileOutputValuesOf(const TProfile& AProfile) {
           AProfile.GetAudioSampleRateAll()};
 }
 
-// A whole number with an optional thousand suffix: "128k" and "128K" give
-// 128000, "44100" gives 44100, "-1" gives -1. Anything else, or a value
-// beyond 32 bits, raises EConvertError naming the text.
+// A rate text (platform/rate_text.h), or one behind a minus sign: "128k"
+// and "128K" give 128000, "44100" gives 44100, "-1" gives -1. Anything else
+// (blanks, "+", a fraction), or a value beyond 32 bits, raises
+// EConvertError naming the text.
 int32_t KKStrToInt(std::string_view AText);
 
 // ALine appended to the option text AText as a line of its own.

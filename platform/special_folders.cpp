@@ -120,4 +120,11 @@ std::string DataFolderOf(std::string applicationFolder) {
   return HoldsProductFile(installed) ? installed.string() : applicationFolder;
 }
 
+void CreateFolder(std::string APath) {
+  while (!APath.empty() && APath.back() == '/') APath.pop_back();
+  std::error_code error;
+  if (std::filesystem::is_directory(APath, error)) return;
+  std::filesystem::create_directories(APath, error);
+}
+
 }  // namespace platform

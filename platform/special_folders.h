@@ -16,6 +16,11 @@ std::string LocalAppDataFolder();
 // $HOME expanded), else ~/Documents.
 std::string DocumentsFolder();
 
+// Creates the folder and every missing parent; trailing "/" are ignored.
+// Reports nothing: a folder that cannot be created fails later, where
+// something is written into it.
+void CreateFolder(std::string APath);
+
 // The folder of the running executable, WITH a trailing "/".
 std::string ApplicationFolder();
 

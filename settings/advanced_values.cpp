@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/rate_text.h"
+
 namespace settings {
 
 namespace {
@@ -44,17 +46,8 @@ TAdvancedValues AdvancedValuesOf(const TVideoProfile& AProfile) {
 
 namespace {
 
-// A text of digits with an optional thousand suffix ("128k") as a number;
-// -1 when it is longer than any value the checks allow.
-long long ThousandsValue(std::string AText) {
-  long long factor = 1;
-  if (!AText.empty() && (AText.back() == 'k' || AText.back() == 'K')) {
-    AText.pop_back();
-    factor = 1000;
-  }
-  if (AText.empty() || AText.size() > 12) return -1;
-  return std::stoll(AText) * factor;
-}
+// A rate text ("128k") as a number; -1 for any other text.
+long long ThousandsValue(const std::string& AText) { return platform::ParseRateText(AText).value_or(-1); }
 
 bool InRange(long long AValue, long long ALow, long long AHigh) { return AValue >= ALow && AValue <= AHigh; }
 

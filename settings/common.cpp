@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/shell.h"
 #include "platform/special_folders.h"
+#include "platform/text_pieces.h"
 #include "settings/profile_cipher.h"
 
 namespace {
@@ -179,25 +180,10 @@ int TfrmCommon::GetAutoPowerOffWaitTime() const {
   return ReadSetting("setting", "autoPowerOff_WaitTime", 30);
 }
 
-void TfrmCommon::CreateFolder(std::string path) {
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return;
-  std::filesystem::create_directories(path, error);
-}
+void TfrmCommon::CreateFolder(std::string path) { platform::CreateFolder(std::move(path)); }
 
 std::vector<std::string> TfrmCommon::split(std::string_view source, std::string_view separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  if (!separator.empty()) {
-    for (size_t found = source.find(separator); found != std::string_view::npos;
-         found = source.find(separator, start)) {
-      if (found > start) pieces.emplace_back(source.substr(start, found - start));
-      start = found + separator.size();
-    }
-  }
-  if (start < source.size()) pieces.emplace_back(source.substr(start));
-  return pieces;
+  return platform::NonEmptyTextPieces(source, separator);
 }
 
 void TfrmCommon::visitHyperLink(const std::string& link) const {

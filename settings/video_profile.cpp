@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/exceptions.h"
+#include "platform/text_pieces.h"
 
 namespace {
 
@@ -125,13 +126,5 @@ void TVideoProfile::ClearAll() {
 }
 
 platform::StringList TVideoProfile::split(std::string_view source, std::string_view separator) {
-  platform::StringList pieces;
-  if (!separator.empty()) {
-    for (size_t found = source.find(separator); found != std::string_view::npos; found = source.find(separator)) {
-      pieces.Add(std::string(source.substr(0, found)));
-      source.remove_prefix(found + separator.size());
-    }
-  }
-  pieces.Add(std::string(source));
-  return pieces;
+  return platform::StringList(platform::TextPieces(source, separator));
 }
