@@ -22,12 +22,12 @@ constexpr const char* kAndroid = "15-android-phone.pf";
 constexpr const char* kIphone = "14-apple-iphone.pf";
 constexpr const char* kPsp = "05-sony-psp.pf";
 
-// One second of moving pictures with a tone, made by the ffmpeg program
+// Half a second of moving pictures with a tone, made by the ffmpeg program
 // with the video and audio arguments given.
 std::string Clip(const std::string& AName, const std::string& ASize, const std::string& ARate,
                  const std::string& AVideo, const std::string& AAudio, const std::string& APicture = "") {
   return GeneratedMedia("copy-" + AName, "-f lavfi -i testsrc2=size=" + ASize + ":rate=" + ARate + APicture +
-                                             " -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 " + AVideo +
+                                             " -f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.5 " + AVideo +
                                              " " + AAudio);
 }
 
@@ -87,8 +87,8 @@ TEST_F(CliPassThroughTest, AClipThatFitsTheDeviceIsCopiedUnchanged) {
     const TStreamProbe* video = StreamOfKind(streams, "video");
     const TStreamProbe* audio = StreamOfKind(streams, "audio");
     ASSERT_TRUE(video && audio);
-    EXPECT_NEAR(video->Duration(), 1.0, 0.05);
-    EXPECT_NEAR(audio->Duration(), 1.0, 0.05);
+    EXPECT_NEAR(video->Duration(), 0.5, 0.05);
+    EXPECT_NEAR(audio->Duration(), 0.5, 0.05);
   }
 }
 
