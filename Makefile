@@ -49,6 +49,8 @@ stress: build
 #   build-thread/    ThreadSanitizer
 # The media libraries stay mapped until the process ends
 # (VASK_KEEP_LIBRARIES_MAPPED), so that a leak report has their symbols.
+# Debian's hardening flags are left out there (_FORTIFY_SOURCE's checked
+# functions would hide errors from the sanitizers).
 # Suppressions (tests/sanitizers/) are for findings inside third-party
 # libraries only, each with its reason.
 FLAGS_sanitize = -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -64,7 +66,7 @@ ROUNDS ?= 500
 
 .PHONY: configure-sanitize configure-thread test-sanitize test-thread
 configure-sanitize configure-thread: configure-%: deps
-	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_DEBIAN_FLAGS=OFF \
 	    -DCMAKE_C_FLAGS="$(FLAGS_$*) -fno-omit-frame-pointer" \
 	    -DCMAKE_CXX_FLAGS="$(FLAGS_$*) -fno-omit-frame-pointer -DVASK_KEEP_LIBRARIES_MAPPED" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(FLAGS_$*)" \
