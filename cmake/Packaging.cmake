@@ -12,6 +12,8 @@ include(GNUInstallDirs)
 
 set(VASK_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/vaskconverter)
 set(VASK_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/data/desktop)
+# The files made from the sources below, in one folder of the build.
+set(VASK_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package-files)
 
 install(TARGETS vaskconverter vaskconverter-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(dir profile language help)
@@ -19,9 +21,11 @@ foreach(dir profile language help)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/product.ini DESTINATION ${VASK_DATA_INSTALL_DIR})
 
-# The menu entry and the icon (the PNGs are rendered from the SVG by
-# scripts/render-icons and committed, so that building needs no renderer).
-install(FILES ${VASK_DESKTOP_DIR}/vaskconverter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry, whose MimeType comes from data/video-types.txt
+# (cmake/VideoTypes.cmake), and the icon (the PNGs are rendered from the SVG
+# by scripts/render-icons and committed, so that building needs no renderer).
+configure_file(${VASK_DESKTOP_DIR}/vaskconverter.desktop.in ${VASK_PACKAGE_FILES}/vaskconverter.desktop @ONLY)
+install(FILES ${VASK_PACKAGE_FILES}/vaskconverter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VASK_DESKTOP_DIR}/vaskconverter.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 48x48 256x256)
