@@ -31,11 +31,14 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation'
 
-# The Debian package (cmake/Packaging.cmake): builds the two programs and
-# leaves $(BUILD_DIR)/vaskconverter_<version>_<arch>.deb. scripts/check-package.sh
-# installs it into a fresh Debian 12 system and tries it there (root, minutes).
+# The Debian package (cmake/Packaging.cmake): builds the two programs, their
+# manual pages and changelogs, and leaves
+# $(BUILD_DIR)/vaskconverter_<version>-<revision>_<arch>.deb. The build takes
+# Debian's hardening flags from dpkg-buildflags (cmake/DebianBuildFlags.cmake).
+# scripts/check-package.sh installs it into a fresh Debian 12 system and tries
+# it there (root, minutes).
 package: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli vask_package_files
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The long stress runs (500 rounds of starting, pausing, stopping and
