@@ -31,11 +31,14 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation'
 
-# The Debian package (cmake/Packaging.cmake): builds the two programs and
-# leaves $(BUILD_DIR)/vaskconverter_<version>_<arch>.deb. scripts/check-package.sh
-# installs it into a fresh Debian 12 system and tries it there (root, minutes).
+# The Debian package (cmake/Packaging.cmake): builds the two programs, their
+# manual pages and changelogs, and leaves
+# $(BUILD_DIR)/vaskconverter_<version>-<revision>_<arch>.deb. The build takes
+# Debian's hardening flags from dpkg-buildflags (cmake/DebianBuildFlags.cmake).
+# scripts/check-package.sh installs it into a fresh Debian 12 system and tries
+# it there (root, minutes).
 package: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vaskconverter vaskconverter-cli vask_package_files
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The long stress runs (500 rounds of starting, pausing, stopping and
@@ -49,6 +52,8 @@ stress: build
 #   build-thread/    ThreadSanitizer
 # The media libraries stay mapped until the process ends
 # (VASK_KEEP_LIBRARIES_MAPPED), so that a leak report has their symbols.
+# Debian's hardening flags are left out there (_FORTIFY_SOURCE's checked
+# functions would hide errors from the sanitizers).
 # Suppressions (tests/sanitizers/) are for findings inside third-party
 # libraries only, each with its reason.
 FLAGS_sanitize = -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -64,7 +69,7 @@ ROUNDS ?= 500
 
 .PHONY: configure-sanitize configure-thread test-sanitize test-thread
 configure-sanitize configure-thread: configure-%: deps
-	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASK_DEBIAN_FLAGS=OFF \
 	    -DCMAKE_C_FLAGS="$(FLAGS_$*) -fno-omit-frame-pointer" \
 	    -DCMAKE_CXX_FLAGS="$(FLAGS_$*) -fno-omit-frame-pointer -DVASK_KEEP_LIBRARIES_MAPPED" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(FLAGS_$*)" \

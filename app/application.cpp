@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "app/desktop_identity.h"
 #include "app/main_thread_hooks.h"
 #include "app/preview_window.h"
 #include "platform/exceptions.h"
@@ -30,6 +31,7 @@ Application::QuestionAsker g_questionAsker = &AskQuestionBox;     // main thread
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  SetDesktopIdentity(*this);
   InstallMainThreadHooks();
   InstallPreviewWindows();
 }

@@ -25,9 +25,11 @@
 #include "app/log_file.h"
 #include "app/frm_setting.h"
 #include "app/frm_setting_advance.h"
+#include "media/library_search.h"
 #include "media/native_filters.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
+#include "platform/ini_file.h"
 #include "settings/common.h"
 #include "settings/profile_folder.h"
 
@@ -308,10 +310,22 @@ void TfrmMain::LoadMediaLibraries() {
   const std::string libraryFolder = frmCommon->strCommonAppPath + "lib";
   if (!FFEncoder.AVLibLoaded()) {
     // A successful load also hands the libraries' log to FFLogger.
-    if (!FFEncoder.LoadAVLib(libraryFolder)) app::Application::ShowMessage(strLanguage_MsgDontLoadAVLib);
+    if (!FFEncoder.LoadAVLib(libraryFolder)) ShowMissingMediaLibraries(libraryFolder);
   }
   if (FFEncoder.AVLibLoaded()) media::RegisterProgramFilters();
   if (!FFDecoder.AVLibLoaded()) FFDecoder.LoadAVLib(libraryFolder);
+}
+
+// The language's message, then where the libraries were looked for and the
+// Debian packages that hold them (in the language file's words when it has
+// them).
+void TfrmMain::ShowMissingMediaLibraries(const std::string& ALibraryFolder) {
+  std::string pattern =
+      platform::IniFile(frmCommon->strCommonLanguageFile).ReadString("frmMain", "strLanguage_MsgAVLibSearch", "");
+  if (pattern.empty()) pattern = media::kLibrarySearchPattern;
+  const media::TLibrarySearch search = media::LibrarySearchOf(media::EncoderLibraries, ALibraryFolder);
+  app::Application::ShowMessage(strLanguage_MsgDontLoadAVLib + QStringLiteral("\n\n") +
+                                QString::fromStdString(media::LibrarySearchText(search, pattern)));
 }
 
 void TfrmMain::ShowOutputFolder() {

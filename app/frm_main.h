@@ -198,6 +198,7 @@ class TfrmMain : public QMainWindow {
   void ComboBoxOutputFormatChange(int index);
   void LogProfileScanErrors();
   void LoadMediaLibraries();
+  void ShowMissingMediaLibraries(const std::string& ALibraryFolder);
   void ShowOutputFolder();
   void EmptyLogFile();
   void StopLogging(const std::string& AReason);

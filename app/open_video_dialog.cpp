@@ -2,20 +2,36 @@
 
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+
+#include "app/video_types.h"
 
 namespace app {
 
-const char* const kOpenVideoFilter =
-    "Support files|*.avi;*.mpg;*.mpeg;*.wmv;*.asf;*.avs;*.vob;*.dat;*.3gp;*.mp4;*.psp;*.rm;*.rmvb;*.smk;*.swf;*.nsv;"
-    "*.mov;*.qt;*.mkv|"
-    "RM files (*.rm;*.rmvb)|*.rm;*.rmvb|"
-    "AVI files (*.avi)|*.avi|"
-    "MPEG files (*.mpg;*.mpeg)|*.mpg;*.mpeg|"
-    "WMV files (*.wmv;*.asf)|*.wmv;*.asf|"
-    "Portable device files (*.3gp;*.mp4;*.avs;*.psp;*.mkv)|*.3gp;*.mp4;*.avs;*.psp;*.mkv|"
-    "DVD VCD Files (*.vob;*.dat)|*.vob;*.dat|"
-    "Quick Time Files (*.mov;*.qt)|*.mov;*.qt|"
-    "All files (*.*)|*.*";
+namespace {
+
+void AppendPattern(std::string& APatterns, const char* AExtension) {
+  if (!APatterns.empty()) APatterns += ';';
+  APatterns += std::string("*.") + AExtension;
+}
+
+}  // namespace
+
+std::string OpenVideoFilter() {
+  std::string all;
+  std::vector<std::pair<std::string, std::string>> groups;  // name, patterns; in first appearance
+  for (const TVideoType& type : kVideoTypes) {
+    AppendPattern(all, type.Extension);
+    if (*type.Group == '\0') continue;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == type.Group; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {type.Group, std::string()});
+    AppendPattern(group->second, type.Extension);
+  }
+  std::string filter = "Support files|" + all + "|";
+  for (const auto& [name, patterns] : groups) filter += name + " (" + patterns + ")|" + patterns + "|";
+  return filter + "All files (*.*)|*.*";
+}
 
 QStringList NameFiltersOf(const QString& AFilter) {
   static const QRegularExpression kBracketed(QStringLiteral("\\(([^()]*)\\)\\s*$"));
@@ -36,11 +52,8 @@ QStringList NameFiltersOf(const QString& AFilter) {
 }
 
 std::vector<std::string> SupportFileExtensions() {
-  const QStringList pieces = QString::fromLatin1(kOpenVideoFilter).split(QLatin1Char('|'));
   std::vector<std::string> extensions;
-  for (const QString& pattern : pieces.value(1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    extensions.push_back(QString(pattern).remove(QStringLiteral("*.")).toStdString());
-  }
+  for (const TVideoType& type : kVideoTypes) extensions.emplace_back(type.Extension);
   return extensions;
 }
 
@@ -50,7 +63,7 @@ QFileDialog* MakeOpenVideoDialog(QWidget* AParent) {
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setSizeGripEnabled(true);
-  const QStringList filters = NameFiltersOf(QString::fromLatin1(kOpenVideoFilter));
+  const QStringList filters = NameFiltersOf(QString::fromStdString(OpenVideoFilter()));
   dialog->setNameFilters(filters);
   dialog->selectNameFilter(filters.value(0));
   dialog->selectFile(QString());

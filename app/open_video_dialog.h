@@ -11,8 +11,11 @@ class QWidget;
 namespace app {
 
 // The filter of the open-file dialog for video files, as display text and
-// pattern list pairs separated by "|": nine entries, supported files first.
-extern const char* const kOpenVideoFilter;
+// pattern list pairs separated by "|", from the list of video types
+// (app/video_types.h): "Support files" with every type first, then one entry
+// per group in the order the groups first appear in the list
+// ("RM files (*.rm;*.rmvb)"), and "All files (*.*)" last.
+std::string OpenVideoFilter();
 
 // A "text|patterns|text|patterns..." filter as the dialog's name filters:
 // each entry's display text with its patterns in brackets, blank-separated
@@ -21,8 +24,9 @@ extern const char* const kOpenVideoFilter;
 // what the dialog shows is what it filters by.
 QStringList NameFiltersOf(const QString& AFilter);
 
-// The extensions of the filter's first entry, the supported files ("avi",
-// "mpg", ...), in the filter's order.
+// The extensions of the filter's first entry, every type of the list ("rm",
+// "rmvb", ...), in the list's order: the files a folder dropped on the window
+// or named on its command line brings in.
 std::vector<std::string> SupportFileExtensions();
 
 // The open-file dialog of ActionAddFile: title "Open video files", no file

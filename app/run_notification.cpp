@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "app/desktop_identity.h"
 #include "app/file_list_view.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
@@ -20,8 +21,6 @@ constexpr char kEnglishRunStopped[] = ", %d stopped";
 // Long enough for a service that is being started by the bus, short enough
 // that a hung one is forgotten soon.
 constexpr int kNotifyTimeoutMs = 5000;
-// The icon and desktop entry installed with the program.
-constexpr char kDesktopName[] = "vaskconverter";
 
 }  // namespace
 
@@ -64,9 +63,9 @@ bool NotifyRunEnd(const QWidget& AWindow, const QTableWidget& AList, const std::
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-  call << AWindow.windowTitle() << 0u << QString::fromLatin1(kDesktopName) << AWindow.windowTitle()
+  call << AWindow.windowTitle() << 0u << QString::fromLatin1(kDesktopEntryName) << AWindow.windowTitle()
        << RunEndText(ALanguageFile, TallyRunOutcomes(AList)) << QStringList()
-       << QVariantMap{{QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopName)}} << -1;
+       << QVariantMap{{QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntryName)}} << -1;
   ABus.asyncCall(call, kNotifyTimeoutMs);
   return true;
 }

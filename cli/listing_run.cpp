@@ -18,7 +18,7 @@ int PrintVersion() {
   std::printf("vaskconverter-cli %s\n", VASK_VERSION);
   std::string error;
   if (!LoadMediaLibraries(error)) {
-    std::printf("FFmpeg libraries: not loaded (%s)\n", TerminalSafe(error).c_str());
+    std::printf("FFmpeg libraries: not loaded: %s\n", TerminalSafe(error, "\n").c_str());
     return kExitSuccess;
   }
   const auto version = [](unsigned AVersion) {

@@ -1,6 +1,7 @@
 #include "cli/program_folder.h"
 
 #include "media/library_id.h"
+#include "media/library_search.h"
 #include "media/loader.h"
 #include "media/native_filters.h"
 #include "platform/special_folders.h"
@@ -10,7 +11,11 @@ namespace cli {
 std::string ProgramFolder() { return platform::DataFolder(); }
 
 bool LoadMediaLibraries(std::string& AError) {
-  if (!media::LoadAVLib(ProgramFolder() + "lib/", media::EncoderLibraries, AError)) return false;
+  const std::string libraryFolder = ProgramFolder() + "lib/";
+  if (!media::LoadAVLib(libraryFolder, media::EncoderLibraries, AError)) {
+    AError += "\n" + media::LibrarySearchText(media::LibrarySearchOf(media::EncoderLibraries, libraryFolder));
+    return false;
+  }
   // Filter texts may name the program's own filters, as in the window.
   media::RegisterProgramFilters();
   return true;

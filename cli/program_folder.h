@@ -13,7 +13,8 @@ std::string ProgramFolder();
 
 // Loads the media libraries (from lib/ beside the program when they are
 // there, else the system's) and registers the program's own picture
-// filters; false with the loader's text in AError.
+// filters; false with the loader's text in AError, followed by the places
+// searched and the Debian packages to install.
 bool LoadMediaLibraries(std::string& AError);
 
 }  // namespace cli

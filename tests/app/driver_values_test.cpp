@@ -106,16 +106,34 @@ TEST(FolderListing, EntriesComeSortedWithoutRegardToCase) {
   fs::remove_all(root);
 }
 
-TEST(OpenVideoDialog, NineFiltersShowWhatTheyFilterBy) {
+// The filter comes from the list of video types: every type in the first
+// entry, each group with its types, every file in the last.
+TEST(OpenVideoDialog, FiltersShowWhatTheyFilterBy) {
   apptest::EnsureApplication();
-  const QStringList filters = app::NameFiltersOf(QString::fromLatin1(app::kOpenVideoFilter));
-  ASSERT_EQ(filters.size(), 9);
-  EXPECT_EQ(filters[0],
-            "Support files (*.avi *.mpg *.mpeg *.wmv *.asf *.avs *.vob *.dat *.3gp *.mp4 *.psp *.rm *.rmvb *.smk "
-            "*.swf *.nsv *.mov *.qt *.mkv)");
-  EXPECT_EQ(filters[1], "RM files (*.rm *.rmvb)");
-  EXPECT_EQ(filters[5], "Portable device files (*.3gp *.mp4 *.avs *.psp *.mkv)");
-  EXPECT_EQ(filters[8], "All files (*.*)");
+  const QStringList filters = app::NameFiltersOf(QString::fromStdString(app::OpenVideoFilter()));
+  ASSERT_GE(filters.size(), 3);
+  QStringList supported;
+  for (const std::string& extension : app::SupportFileExtensions()) {
+    supported << QStringLiteral("*.") + QString::fromStdString(extension);
+  }
+  EXPECT_EQ(filters.first(), "Support files (" + supported.join(' ') + ")");
+  EXPECT_EQ(QStringList(supported).removeDuplicates(), 0);
+  for (const char* type : {"*.webm", "*.flv", "*.ts", "*.m2ts", "*.ogv", "*.ogg", "*.m4v", "*.mov", "*.mkv",
+                           "*.avi", "*.mpg", "*.wmv", "*.3gp", "*.mp4", "*.rmvb", "*.vob"}) {
+    EXPECT_TRUE(supported.contains(type)) << type;
+  }
+  EXPECT_EQ(filters.last(), "All files (*.*)");
+
+  // The groups, in the order of the list, each once and with supported types only.
+  const QStringList groups = filters.mid(1, filters.size() - 2);
+  EXPECT_EQ(QStringList(groups).removeDuplicates(), 0);
+  for (const QString& group : groups) {
+    const QString patterns = group.section('(', 1).chopped(1);
+    for (const QString& pattern : patterns.split(' ')) EXPECT_TRUE(supported.contains(pattern)) << group.toStdString();
+  }
+  EXPECT_EQ(groups.value(0), "RM files (*.rm *.rmvb)");
+  EXPECT_TRUE(groups.contains("Web video files (*.webm *.flv *.f4v *.ogv *.ogg)")) << groups.join('|').toStdString();
+  EXPECT_TRUE(groups.contains("MPEG-TS files (*.ts *.m2ts *.mts)")) << groups.join('|').toStdString();
 
   QWidget owner;
   QFileDialog* dialog = app::MakeOpenVideoDialog(&owner);

@@ -27,6 +27,7 @@
 #include "media/loader.h"
 #include "media/native_filters.h"
 #include "platform/ini_file.h"
+#include "settings/common.h"
 #include "settings/video_profile.h"
 #include "tests/app/test_app.h"
 
@@ -321,7 +322,14 @@ TEST_F(MainWindowTest, MissingMediaLibrariesAreReportedOnce) {
   EXPECT_EQ(media::NativeFilters().Find("nativeeq"), nullptr);  // no picture filter without the libraries
   EXPECT_EQ(media::NativeFilters().Find("nativehue"), nullptr);
   EXPECT_EQ(g_messages.size(), 1);
-  EXPECT_EQ(g_messages.value(0), main.strLanguage_MsgDontLoadAVLib);
+  // The language's message, then where the libraries were looked for (the
+  // program's own folder first) and the package of the one missing.
+  const QString message = g_messages.value(0);
+  EXPECT_TRUE(message.startsWith(main.strLanguage_MsgDontLoadAVLib + "\n\n")) << message.toStdString();
+  const qsizetype ownFolder = message.indexOf(QString::fromStdString(frmCommon->strCommonAppPath + "lib"));
+  EXPECT_NE(ownFolder, -1) << message.toStdString();
+  EXPECT_GT(message.indexOf("/etc/ld.so.cache"), ownFolder) << message.toStdString();
+  EXPECT_NE(message.indexOf("libavformat59"), -1) << message.toStdString();
   EXPECT_FALSE(main.FFEncoder.AVLibLoaded());
   EXPECT_FALSE(main.FFDecoder.AVLibLoaded());
   EXPECT_EQ(ReadFile(ConfigDir() / "log.txt"), "");

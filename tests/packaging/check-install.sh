@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build folder given as $1 into a temporary prefix and checks the
-# installed tree: every file in its place, the menu entry valid for
+# installed tree: every file in its place (manual pages, metadata and the
+# package's documents included), the menu entry valid for
 # desktop-file-validate, and the installed command-line host, which has no
 # data beside itself, finding its profiles and languages in
 # share/vaskconverter.
@@ -21,12 +22,19 @@ for path in \
     share/applications/vaskconverter.desktop \
     share/icons/hicolor/scalable/apps/vaskconverter.svg \
     share/icons/hicolor/48x48/apps/vaskconverter.png \
-    share/icons/hicolor/256x256/apps/vaskconverter.png; do
+    share/icons/hicolor/256x256/apps/vaskconverter.png \
+    share/man/man1/vaskconverter.1.gz share/man/man1/vaskconverter-cli.1.gz \
+    share/doc/vaskconverter/copyright share/doc/vaskconverter/changelog.gz \
+    share/doc/vaskconverter/changelog.Debian.gz share/lintian/overrides/vaskconverter; do
     if [ ! -f "$prefix/$path" ]; then
         echo "missing: $path"
         failed=1
     fi
 done
+if ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1; then :; else
+    echo "missing: share/metainfo/*.metainfo.xml"
+    failed=1
+fi
 if ls "$prefix"/share/vaskconverter/profile/*.pf >/dev/null 2>&1; then :; else
     echo "missing: share/vaskconverter/profile/*.pf"
     failed=1

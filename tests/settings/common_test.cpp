@@ -461,7 +461,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_AudioCopied",
         "strLanguage_AudioConverted",
         "strLanguage_MsgRunEnded",
-        "strLanguage_MsgRunStopped"}},
+        "strLanguage_MsgRunStopped",
+        "strLanguage_MsgAVLibSearch"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
@@ -545,6 +546,7 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
   };
   for (const FormatText& f : {FormatText{"App", "Title", 1},
                               FormatText{"frmMain", "labelOutputFolderNotice", 1},
+                              FormatText{"frmMain", "strLanguage_MsgAVLibSearch", 2},
                               FormatText{"frmHelpDialog", "labelWelcom", 2}}) {
     SCOPED_TRACE(f.key);
     const std::string text = file.ReadString(f.section, f.key, "");
