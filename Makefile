@@ -76,11 +76,12 @@ configure-sanitize configure-thread: configure-%: deps
 	    -DCMAKE_SHARED_LINKER_FLAGS="$(FLAGS_$*)" \
 	    -DCMAKE_MODULE_LINKER_FLAGS="$(FLAGS_$*)"
 
-# Every test but the long stress runs, under AddressSanitizer and
+# Every test but the long stress runs and the Debian package (made from the
+# ordinary build only), under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 test-sanitize: configure-sanitize
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation'
+	cd build-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -LE 'stress|mutation|packaging'
 
 # The platform, logger and encoder component tests under ThreadSanitizer.
 test-thread: configure-thread

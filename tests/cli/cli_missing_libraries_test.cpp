@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/engine/cli_test_support.h"
+#include "tests/cli/cli_test_support.h"
 
 namespace engine::testing {
 namespace {
