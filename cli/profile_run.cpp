@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -35,6 +36,10 @@ namespace {
 
 using encoder::TFileState;
 using encoder::TPlannedAction;
+
+// Files planned and converted together: enough to keep every slot busy but
+// at the end of a part, few enough that a long list costs little memory.
+constexpr size_t kFilesAPart = 64;
 
 int UsageError(const std::string& AError) {
   std::fprintf(stderr, "error: %s\n%s", AError.c_str(), UsageText());
@@ -225,6 +230,41 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   return true;
 }
 
+// The result line (or object) of a file that no part of the run reached.
+void ReportNeverStarted(const std::string& AInput, bool AJson) {
+  TFileResult result;
+  result.Input = AInput;
+  result.Status = "stopped";
+  std::fputs((AJson ? ResultJson(result) : ResultLine(result)).c_str(), stdout);
+}
+
+// Plans and converts the list a part at a time (the names are those of the
+// whole list), so that a library of thousands of files holds the records
+// and tasks of one part only; a signal stops the part under way, and the
+// later files are reported stopped. Gives the exit code.
+int ConvertInParts(TCustomDecoder& AProbe, encoder::TRunRequest& ARequest, const TProfileCommand& ACommand) {
+  const int slots = SlotsOf(ACommand);
+  const size_t part = std::max<size_t>(kFilesAPart, static_cast<size_t>(slots) * 8);
+  ARequest.Outputs = encoder::DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
+  bool failed = false;
+  for (size_t from = 0; from < ARequest.Inputs.size(); from += part) {
+    ARequest.From = from;
+    ARequest.To = from + part;
+    encoder::TRunPlan plan = encoder::TRunPlan::Make(AProbe, ARequest);
+    TProfileConversion conversion(plan, ACommand);
+    const int code = conversion.Convert(std::move(plan), slots);
+    if (code != kExitSuccess && code != kExitFailed) {
+      for (size_t index = ARequest.To; index < ARequest.Inputs.size(); ++index) {
+        if (ARequest.Share.Holds(index)) ReportNeverStarted(ARequest.Inputs[index], ACommand.Json);
+      }
+      std::fflush(stdout);
+      return code;
+    }
+    failed = failed || code == kExitFailed;
+  }
+  return failed ? kExitFailed : kExitSuccess;
+}
+
 // Whether the log file would be one of the run's inputs or outputs.
 bool LogIsARunFile(const TLogSettings& ALog, const encoder::TRunRequest& ARequest) {
   if (ALog.FileName.empty()) return false;
@@ -264,8 +304,7 @@ int RunProfile(const TCliCommand& ACommand) {
   for (std::string& input : request.Inputs) input = LibraryName(input);
 
   TFFDecoder probe;
-  encoder::TRunPlan plan = encoder::TRunPlan::Make(probe, request);
-  if (command.DryRun) return PrintPlan(plan);
+  if (command.DryRun) return PrintPlan(encoder::TRunPlan::Make(probe, request));
   std::error_code folderError;
   std::filesystem::create_directories(command.OutputFolder, folderError);
   if (folderError) {
@@ -273,8 +312,7 @@ int RunProfile(const TCliCommand& ACommand) {
                  folderError.message().c_str());
     return kExitFailed;
   }
-  TProfileConversion conversion(plan, command);
-  return conversion.Convert(std::move(plan), SlotsOf(command));
+  return ConvertInParts(probe, request, command);
 }
 
 }  // namespace cli

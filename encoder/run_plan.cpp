@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "encoder/output_names.h"
 
 namespace encoder {
@@ -43,12 +45,15 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
 
 TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
   TRunPlan plan;
-  const std::vector<std::string> outputs =
-      DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
+  std::vector<std::string> made;
+  if (ARequest.Outputs.size() != ARequest.Inputs.size()) {
+    made = DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
+  }
+  const std::vector<std::string>& outputs = made.empty() ? ARequest.Outputs : made;
   plan.FNames = ARequest.Inputs;
   plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
   const TCopyRules copy = CopyRulesOf(ARequest.Profile, ARequest.PassThrough);
-  for (size_t index = 0; index < ARequest.Inputs.size(); ++index) {
+  for (size_t index = ARequest.From; index < std::min(ARequest.To, ARequest.Inputs.size()); ++index) {
     if (!ARequest.Share.Holds(index)) continue;
     TPlannedFile file;
     file.ListIndex = index;

@@ -55,6 +55,13 @@ struct TRunRequest {
   TExistingOutput Existing = TExistingOutput::Refuse;
   std::vector<int64_t> StartTimes;  // per list position, when the host has them (microseconds)
   TPassThrough PassThrough;         // which streams that fit the device are copied (PassThroughOf)
+  // The outputs of the whole list (DistinctOutputNames), when the host has
+  // them already; made by the plan otherwise.
+  std::vector<std::string> Outputs;
+  // The positions of the list this plan covers, [From, To): a long list is
+  // planned and converted a part at a time.
+  size_t From = 0;
+  size_t To = static_cast<size_t>(-1);
 };
 
 class TRunPlan {
