@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -242,6 +243,45 @@ TEST_F(CliRunPlanTest, HundredsOfFilesConvertWithFewFileHandles) {
   const std::vector<char> errors = FileBytes(folder_.File("err.txt"));
   EXPECT_EQ(run.status, 0) << std::string(errors.begin(), errors.end());
   EXPECT_EQ(Names(folder_.File("out")).size(), 300u);
+}
+
+// A long list goes a part at a time: the names are those of the whole list
+// (the last file, named as the first, is "c0 (2)"), every file has one result
+// line, and a stop reports the files that no part reached as stopped.
+TEST_F(CliRunPlanTest, ALongListGoesAPartAtATimeWithTheWholeListsNames) {
+  const std::string clip = MakeClip("tiny.avi", 1, "64x48");
+  constexpr int kFiles = 150;
+  std::ofstream list(folder_.File("list.txt"));
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string link = folder_.File(i + 1 < kFiles ? "in/a/c" + std::to_string(i) + ".avi" : "in/b/c0.avi");
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(clip, link);
+    list << link << "\n";
+  }
+  list.close();
+  const std::string cli = std::string(VASK_BIN_DIR) + "/vaskconverter-cli " + Avi("out") + "-q -j 2 --files-from " +
+                          Out("list.txt");
+  const TCommandResult run = RunCommand(cli + " 2>/dev/null");
+  EXPECT_EQ(run.status, 0);
+  const auto count = [](const std::string& AText, const std::string& APrefix) {
+    int lines = 0;
+    for (size_t at = 0; (at = AText.find("\n" + APrefix, at)) != std::string::npos; ++at) ++lines;
+    return lines + (AText.rfind(APrefix, 0) == 0 ? 1 : 0);
+  };
+  EXPECT_EQ(count(run.output, "done: "), kFiles);
+  EXPECT_NE(run.output.find("in/b/c0.avi -> " + folder_.File("out/c0 (2).avi")), std::string::npos);
+  EXPECT_EQ(Names(folder_.File("out")).size(), static_cast<size_t>(kFiles));
+
+  // Stopped once the first files are out: the rest of the list is reported stopped.
+  const TCommandResult stopped = RunCommand(
+      cli.substr(0, cli.find(" -o ")) + " -o " + Out("out-stop") + " -q -j 2 --files-from " + Out("list.txt") +
+      " >" + Out("stop.txt") + " 2>/dev/null & pid=$!; for i in $(seq 600); do [ $(grep -c '^done:' " +
+      Out("stop.txt") + ") -ge 3 ] && break; sleep 0.05; done; kill -TERM $pid; wait $pid; echo status=$?");
+  EXPECT_EQ(stopped.output, "status=" + std::to_string(128 + SIGTERM) + "\n");
+  const std::vector<char> bytes = FileBytes(folder_.File("stop.txt"));
+  const std::string lines(bytes.begin(), bytes.end());
+  EXPECT_EQ(count(lines, "done: ") + count(lines, "stopped: ") + count(lines, "failed: "), kFiles) << lines;
+  EXPECT_GT(count(lines, "stopped: "), 0) << lines;
 }
 
 }  // namespace
