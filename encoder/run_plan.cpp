@@ -50,8 +50,11 @@ TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
     made = DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt);
   }
   const std::vector<std::string>& outputs = made.empty() ? ARequest.Outputs : made;
-  plan.FNames = ARequest.Inputs;
-  plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
+  // Only a file that may take another name needs every name of the list.
+  if (ARequest.Existing == TExistingOutput::Ask || ARequest.Existing == TExistingOutput::OtherName) {
+    plan.FNames = ARequest.Inputs;
+    plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
+  }
   const TCopyRules copy = CopyRulesOf(ARequest.Profile, ARequest.PassThrough);
   for (size_t index = ARequest.From; index < std::min(ARequest.To, ARequest.Inputs.size()); ++index) {
     if (!ARequest.Share.Holds(index)) continue;
@@ -120,7 +123,10 @@ void TRunPlan::Decide(size_t AFile, TExistingOutput AChoice) {
 
 std::vector<std::string> TRunPlan::Paths() const {
   std::vector<std::string> paths = FNames;
-  for (const TPlannedFile& file : FFiles) paths.push_back(file.Output);
+  for (const TPlannedFile& file : FFiles) {
+    paths.push_back(file.Input);
+    paths.push_back(file.Output);
+  }
   return paths;
 }
 

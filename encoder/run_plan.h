@@ -87,7 +87,9 @@ class TRunPlan {
   void ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice);
 
   std::vector<TPlannedFile> FFiles;
-  std::vector<std::string> FNames;  // inputs and outputs of the whole list, which a new name must avoid
+  // Inputs and outputs of the whole list, which a new name must avoid; kept
+  // only when a file may take another name (Ask, OtherName).
+  std::vector<std::string> FNames;
 };
 
 }  // namespace encoder
