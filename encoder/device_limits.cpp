@@ -1,13 +1,15 @@
 #include "encoder/device_limits.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "encoder/frame_rate_cap.h"
 #include "encoder/option_text.h"
 #include "encoder/profile_output_records.h"
+#include "platform/rate_text.h"
 #include "platform/str_convert.h"
+#include "platform/text_pieces.h"
 
 namespace encoder {
 
@@ -43,8 +45,9 @@ int64_t Allowance(int32_t ABitRate) {
 void ReadVideoLimits(const TOutputOptions& AProfile, TDeviceLimits& ALimits) {
   ALimits.VideoCodecName = AProfile.VideoCodec;
   ALimits.VideoCodec = EncoderCodec(AProfile.VideoCodec);
-  ALimits.ProfileName = OptionOr(AProfile, "profile");
-  if (!ALimits.ProfileName.empty()) ALimits.ProfileRank = VideoProfileRank(ALimits.VideoCodec, ALimits.ProfileName);
+  if (const std::string profile = OptionOr(AProfile, "profile"); !profile.empty()) {
+    ALimits.ProfileRank = VideoProfileRank(ALimits.VideoCodec, profile);
+  }
   if (ALimits.VideoCodec == AV_CODEC_ID_H264) ALimits.Level = LevelIdcOf(OptionOr(AProfile, "level"));
   ALimits.PixelFormat = platform::LowerCase(OptionOr(AProfile, "pix_fmt", "yuv420p"));
   if (!IsSourceFrameSize(AProfile.FrameSize)) ALimits.Box = ParseFrameSize(AProfile.FrameSize);
@@ -72,17 +75,10 @@ TDeviceLimits DeviceLimitsOf(const TOutputOptions& AProfile, const std::vector<i
 
 std::vector<int32_t> SampleRatesOf(const std::string& AList) {
   std::vector<int32_t> rates;
-  size_t start = 0;
-  while (start <= AList.size()) {
-    const size_t end = std::min(AList.find(';', start), AList.size());
-    try {
-      if (const int32_t rate = KKStrToInt(platform::Trim(AList.substr(start, end - start))); rate > 0) {
-        rates.push_back(rate);
-      }
-    } catch (const std::exception&) {
-      // "auto" and other words name no rate.
-    }
-    start = end + 1;
+  for (const std::string& piece : platform::NonEmptyTextPieces(AList, ";")) {
+    // "auto" and other words name no rate.
+    const std::optional<int64_t> rate = platform::ParseRateText(platform::Trim(piece));
+    if (rate && *rate > 0 && *rate <= std::numeric_limits<int32_t>::max()) rates.push_back(static_cast<int32_t>(*rate));
   }
   return rates;
 }

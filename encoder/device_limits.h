@@ -21,7 +21,6 @@ struct TDeviceLimits {
   AVCodecID VideoCodec = AV_CODEC_ID_NONE;  // NONE: the profile's encoder is unknown
   std::string VideoCodecName;               // as the profile names it
   int ProfileRank = -1;                     // H.264/HEVC profile rank (VideoProfileRank); -1: no limit
-  std::string ProfileName;                  // the profile's text, for people
   int Level = -1;                           // H.264 level_idc (31 for 3.1); -1: no limit
   std::string PixelFormat;                  // library name of the one pixel format taken
   std::optional<TFrameSize> Box;            // nullopt: any size (the profile keeps the input's)

@@ -65,8 +65,7 @@ std::string SizeMisfit(const TVideoStreamInfo& AInfo, const TDeviceLimits& ALimi
   if (ALimits.FixedFrame) return "the device takes fixed frame sizes";
   if (AInfo.Width <= 0 || AInfo.Height <= 0) return "size unknown";
   if (!ALimits.Box) return {};
-  TFrameSize stored{AInfo.Width, AInfo.Height};
-  if (ALimits.TurnsUpright && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(stored.Width, stored.Height);
+  const TFrameSize stored = TurnedStoredSize(AInfo, ALimits.TurnsUpright);
   const TFrameSize displayed = DisplayedSize(AInfo, ALimits.TurnsUpright);
   if (!Inside(displayed, *ALimits.Box) || !Inside(stored, *ALimits.Box)) {
     return "size " + FrameSizeText(displayed) + " outside " + FrameSizeText(*ALimits.Box);
@@ -101,6 +100,12 @@ std::string ContainerMisfit(AVCodecID ACodec, const std::string& AContainer) {
   return {};
 }
 
+std::string PixelFormatMisfit(AVPixelFormat AFormat, const std::string& ADevice) {
+  const char* format = media::ff::avutil.av_get_pix_fmt_name(AFormat);
+  if (format && ADevice == format) return {};
+  return "pixel format " + std::string(format ? format : "unknown") + ", not " + ADevice;
+}
+
 std::string SampleRateMisfit(int32_t ARate, const std::vector<int32_t>& ARates) {
   if (ARates.empty()) return {};
   for (const int32_t rate : ARates) {
@@ -118,20 +123,15 @@ TCopyRules CopyRulesOf(const TOutputOptions& AProfile, const TPassThrough& AChoi
 }
 
 std::string VideoMisfit(const TVideoStreamInfo& AInfo, int64_t ABitRate, const TDeviceLimits& ALimits) {
-  for (std::string misfit : {CodecMisfit(AInfo.CodecId, ALimits.VideoCodec, ALimits.VideoCodecName),
-                             ProfileMisfit(AInfo, ALimits)}) {
-    if (!misfit.empty()) return misfit;
-  }
-  const char* format = media::ff::avutil.av_get_pix_fmt_name(AInfo.PixFmt);
-  if (!format || ALimits.PixelFormat != format) {
-    return "pixel format " + std::string(format ? format : "unknown") + ", not " + ALimits.PixelFormat;
-  }
-  for (std::string misfit : {SizeMisfit(AInfo, ALimits), RateMisfit(AInfo, ALimits),
-                             BitRateMisfit(ABitRate, ALimits.MaxVideoBitRate),
-                             ContainerMisfit(AInfo.CodecId, ALimits.Container)}) {
-    if (!misfit.empty()) return misfit;
-  }
-  return {};
+  // The limits in order; the first one broken is named and the later ones are not looked at.
+  std::string misfit = CodecMisfit(AInfo.CodecId, ALimits.VideoCodec, ALimits.VideoCodecName);
+  if (misfit.empty()) misfit = ProfileMisfit(AInfo, ALimits);
+  if (misfit.empty()) misfit = PixelFormatMisfit(AInfo.PixFmt, ALimits.PixelFormat);
+  if (misfit.empty()) misfit = SizeMisfit(AInfo, ALimits);
+  if (misfit.empty()) misfit = RateMisfit(AInfo, ALimits);
+  if (misfit.empty()) misfit = BitRateMisfit(ABitRate, ALimits.MaxVideoBitRate);
+  if (misfit.empty()) misfit = ContainerMisfit(AInfo.CodecId, ALimits.Container);
+  return misfit;
 }
 
 std::string AudioMisfit(const TAudioStreamInfo& AInfo, const TDeviceLimits& ALimits) {

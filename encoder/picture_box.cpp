@@ -130,12 +130,26 @@ std::string FrameSizeText(TFrameSize ASize) {
   return std::to_string(ASize.Width) + "x" + std::to_string(ASize.Height);
 }
 
+namespace {
+
+bool ShownSideways(const TVideoStreamInfo& AInfo, bool ATurned) {
+  return ATurned && (AInfo.Rotation == 90 || AInfo.Rotation == 270);
+}
+
+}  // namespace
+
 TFrameSize DisplayedSize(const TVideoStreamInfo& AInfo, bool ATurned) {
   if (AInfo.Width <= 0 || AInfo.Height <= 0) return {};
   const AVRational shape = AInfo.SampleAspect;
   const double pixel = shape.num > 0 && shape.den > 0 ? static_cast<double>(shape.num) / shape.den : 1.0;
   TFrameSize size{std::max(1, static_cast<int>(std::lround(AInfo.Width * pixel))), AInfo.Height};
-  if (ATurned && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(size.Width, size.Height);
+  if (ShownSideways(AInfo, ATurned)) std::swap(size.Width, size.Height);
+  return size;
+}
+
+TFrameSize TurnedStoredSize(const TVideoStreamInfo& AInfo, bool ATurned) {
+  TFrameSize size{AInfo.Width, AInfo.Height};
+  if (ShownSideways(AInfo, ATurned)) std::swap(size.Width, size.Height);
   return size;
 }
 

@@ -29,6 +29,10 @@ std::string FrameSizeText(TFrameSize ASize);
 // shown a quarter turn round and ATurned. Zero when the stream has no size.
 TFrameSize DisplayedSize(const TVideoStreamInfo& AInfo, bool ATurned);
 
+// AInfo's stored size, width and height swapped when it is shown a quarter
+// turn round and ATurned.
+TFrameSize TurnedStoredSize(const TVideoStreamInfo& AInfo, bool ATurned);
+
 // A frame of fixed size that the output must have, and the shape its
 // display has (width over height).
 struct TExactFrame {

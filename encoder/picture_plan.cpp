@@ -83,8 +83,7 @@ bool PlanSize(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput, TFra
   const bool ownSize = AOutput.FrameSize.empty() || IsSourceFrameSize(AOutput.FrameSize);
   const std::optional<TFrameSize> box = ownSize ? ADisplayed : ParseFrameSize(AOutput.FrameSize);
   const std::optional<TExactFrame> exact = box ? ExactFrameOf(AOutput, *box, AInfo.FrameRate) : std::nullopt;
-  TFrameSize stored{AInfo.Width, AInfo.Height};
-  if (ATurned && (AInfo.Rotation == 90 || AInfo.Rotation == 270)) std::swap(stored.Width, stored.Height);
+  const TFrameSize stored = TurnedStoredSize(AInfo, ATurned);
   if (!box) {
     APlan.FrameSize = AOutput.FrameSize;  // no size text: the engine names the fault
   } else if (ownSize && !exact) {

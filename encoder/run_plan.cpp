@@ -25,12 +25,15 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
   const bool startsLater = AFile.ListIndex < ARequest.StartTimes.size() && ARequest.StartTimes[AFile.ListIndex] > 0;
   // A copied picture could only start at a key frame: a file cut at a
   // chosen time has its pictures converted.
-  TCopyRules copy = ACopy;
-  if (startsLater && copy.Choice.Enabled && !copy.Choice.VideoForced) {
-    copy.Choice.VideoForced = true;
-    copy.Choice.VideoReason = "starts at a chosen time";
+  const TCopyRules* rules = &ACopy;
+  TCopyRules cut;
+  if (startsLater && ACopy.Choice.Enabled && !ACopy.Choice.VideoForced) {
+    cut = ACopy;
+    cut.Choice.VideoForced = true;
+    cut.Choice.VideoReason = "starts at a chosen time";
+    rules = &cut;
   }
-  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, &copy);
+  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, rules);
   if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
     AFile.Action = TPlannedAction::Fail;
     AFile.Reason = AProbe.LastErrMsg().empty() ? AFile.Input + ": cannot be opened" : AProbe.LastErrMsg();

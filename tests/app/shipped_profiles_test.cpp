@@ -109,6 +109,16 @@ std::vector<std::string> TopLevelBoxes(const std::string& path) {
   return boxes;
 }
 
+// An MP4-family file has its index (moov) before its media data (mdat), so
+// that a device plays it while it is still arriving.
+void ExpectIndexFirst(const std::string& path) {
+  const std::vector<std::string> boxes = TopLevelBoxes(path);
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
+  EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "index after the media data";
+}
+
 TEST(ShippedProfilesTest, EveryShippedProfileHasItsDeviceRow) {
   std::vector<std::string> shipped;
   for (const std::string& path : settings::ListProfileFiles(ShippedFolder())) {
@@ -158,13 +168,7 @@ TEST_P(ShippedProfileConversion, ClipConvertsToWhatTheDevicePlays) {
     EXPECT_EQ(video["profile"], device.videoProfile);
     EXPECT_EQ(video["level"], std::to_string(device.level));
   }
-  if (device.container == std::string(kMp4)) {
-    const std::vector<std::string> boxes = TopLevelBoxes(output);
-    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-    ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
-    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "index after the media data";
-  }
+  if (device.container == std::string(kMp4)) ExpectIndexFirst(output);
   fs::remove(output);
 }
 
@@ -236,13 +240,7 @@ TEST_P(ShippedProfilePassThrough, CopiedOutputsMeetTheDeviceNeeds) {
   EXPECT_NE(rates.find(";" + audio["sample_rate"] + ";"), std::string::npos) << audio["sample_rate"] << rates;
   EXPECT_LE(std::stoi(audio["channels"]), device.channels);
   if (std::string(device.audio) == "aac") EXPECT_EQ(audio["profile"], "LC");
-  if (device.container == std::string(kMp4)) {
-    const std::vector<std::string> boxes = TopLevelBoxes(output);
-    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-    ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
-    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "index after the media data";
-  }
+  if (device.container == std::string(kMp4)) ExpectIndexFirst(output);
   fs::remove_all(folder);
 }
 
