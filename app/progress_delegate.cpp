@@ -19,7 +19,11 @@ void ProgressDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AOp
   bar.minimum = 0;
   bar.maximum = 100;
   bar.progress = AIndex.data(kProgressRole).toInt();
-  bar.text = AIndex.data(kProgressTextRole).toString();
+  // One line that fits the bar: a long outcome ("Done in 0:03 (video copied,
+  // audio converted)") ends in an ellipsis rather than wrapping out of sight.
+  constexpr int kTextMargin = 8;
+  bar.text = AOption.fontMetrics.elidedText(AIndex.data(kProgressTextRole).toString(), Qt::ElideRight,
+                                            bar.rect.width() - kTextMargin);
   bar.textVisible = !bar.text.isEmpty();
   bar.textAlignment = Qt::AlignCenter;
   const QWidget* widget = AOption.widget;
