@@ -1,8 +1,8 @@
-#include "app/application.h"
-#include "app/command_line_paths.h"
-#include "app/forms.h"
-#include "app/frm_main.h"
-#include "media/loader.h"
+#include "app/program/application.h"
+#include "app/program/command_line_paths.h"
+#include "app/program/forms.h"
+#include "app/main_window/frm_main.h"
+#include "media/loader/ff_loader.h"
 
 int main(int argc, char** argv) {
   app::Application application(argc, argv);

@@ -18,8 +18,8 @@
 
 #include <unistd.h>
 
-#include "media/ff_decoder.h"
-#include "media/loader.h"
+#include "media/decode/ff_decoder.h"
+#include "media/loader/ff_loader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace cli {
 

@@ -8,9 +8,9 @@
 #include "cli/installed_profiles.h"
 #include "cli/program_folder.h"
 #include "cli/terminal_text.h"
-#include "media/ff_decoder.h"
-#include "media/ffmpeg_api.h"
-#include "media/logger.h"
+#include "media/decode/ff_decoder.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/log/ff_logger.h"
 
 namespace cli {
 

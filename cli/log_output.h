@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "media/logger.h"
+#include "media/log/ff_logger.h"
 
 namespace cli {
 

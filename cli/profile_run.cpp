@@ -27,7 +27,7 @@
 #include "encoder/planned_run.h"
 #include "encoder/profile_output_records.h"
 #include "encoder/records_text.h"
-#include "media/ff_decoder.h"
+#include "media/decode/ff_decoder.h"
 #include "platform/event.h"
 
 namespace cli {

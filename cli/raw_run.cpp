@@ -13,7 +13,7 @@
 #include "cli/program_folder.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
-#include "media/media_text.h"
+#include "media/text/media_text.h"
 #include "platform/event.h"
 #include "platform/str_convert.h"
 

@@ -2,7 +2,7 @@
 # Declares the static library of one layer from the .cpp files of its folder
 # and its sub-folders, so that a new source needs no edit here.
 # The repository root is the include root, so headers are included as
-# "platform/ini_file.h", "media/logger.h" and so on.
+# "platform/ini_file.h", "media/log/ff_logger.h" and so on.
 function(vask_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -2,7 +2,7 @@
 # offers to open, into:
 #   VASK_VIDEO_MIME_TYPES  the MIME types of the menu entry, each once,
 #                          ";"-terminated as the MimeType key wants them
-#   VASK_VIDEO_TYPE_ROWS   the rows of app/video_types.h's table, as C++
+#   VASK_VIDEO_TYPE_ROWS   the rows of app/dialogs/video_types.h's table, as C++
 #                          initialisers {"ext", "group"}
 set(VASK_VIDEO_TYPES_FILE ${PROJECT_SOURCE_DIR}/data/video-types.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VASK_VIDEO_TYPES_FILE})

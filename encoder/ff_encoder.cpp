@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "media/host_stream_io.h"
-#include "media/loader.h"
+#include "media/io/host_stream_io.h"
+#include "media/loader/ff_loader.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"

@@ -19,7 +19,7 @@
 #include "encoder/encoder_events.h"
 #include "encoder/ffmpeg_list.h"
 #include "encoder/option_records.h"
-#include "media/ff_decoder.h"
+#include "media/decode/ff_decoder.h"
 #include "platform/stream.h"
 #include "platform/thread.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "media/host_stream_io.h"
+#include "media/io/host_stream_io.h"
 #include "platform/event.h"
 #include "platform/str_convert.h"
 

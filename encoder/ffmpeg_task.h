@@ -11,7 +11,7 @@
 #include "encoder/option_records.h"
 #include "encoder/option_text.h"
 #include "engine/custom_ffmpeg.h"
-#include "media/ff_decoder.h"
+#include "media/decode/ff_decoder.h"
 #include "platform/stream.h"
 
 namespace encoder {

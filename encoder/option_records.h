@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace encoder {
 

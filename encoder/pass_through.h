@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "encoder/device_limits.h"
-#include "media/stream_info.h"
+#include "media/probe/stream_info.h"
 
 namespace encoder {
 

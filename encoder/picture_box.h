@@ -10,7 +10,7 @@
 #include <string>
 
 #include "encoder/option_records.h"
-#include "media/stream_info.h"
+#include "media/probe/stream_info.h"
 
 namespace encoder {
 

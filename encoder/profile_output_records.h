@@ -11,7 +11,7 @@
 
 #include "encoder/option_records.h"
 #include "encoder/pass_through.h"
-#include "media/custom_decoder.h"
+#include "media/probe/custom_decoder.h"
 
 namespace encoder {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/output/open_file_registry.h"
-#include "media/loader.h"
+#include "media/loader/ff_loader.h"
 
 namespace engine {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/records.h"
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 
 namespace engine {
 

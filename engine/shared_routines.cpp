@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "engine/ffmpeg_exception.h"
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 #include "platform/format.h"
 
 namespace engine {

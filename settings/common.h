@@ -15,7 +15,7 @@
 // Exactly one instance lives for the whole run. The program entry creates it
 // (after the main window, the advanced settings and the batch-add dialogs) and
 // publishes it through the plain global pointer `frmCommon`, which the program
-// entry defines and clears again when it destroys the instance (app/forms.h).
+// entry defines and clears again when it destroys the instance (app/program/forms.h).
 // Nothing below app/ uses that global; tests create their own instances.
 //
 // Every operation runs on the main thread. config.ini and product.ini are read

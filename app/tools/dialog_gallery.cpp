@@ -15,17 +15,17 @@
 #include <cstring>
 #include <string>
 
-#include "app/application.h"
-#include "app/file_list_view.h"
-#include "app/forms.h"
-#include "app/frm_batch_add.h"
-#include "app/frm_directory.h"
-#include "app/frm_help_dialog.h"
-#include "app/frm_main.h"
-#include "app/frm_over_write.h"
-#include "app/frm_setting.h"
-#include "app/frm_setting_advance.h"
-#include "media/loader.h"
+#include "app/program/application.h"
+#include "app/list/file_list_view.h"
+#include "app/program/forms.h"
+#include "app/dialogs/frm_batch_add.h"
+#include "app/dialogs/frm_directory.h"
+#include "app/dialogs/frm_help_dialog.h"
+#include "app/main_window/frm_main.h"
+#include "app/dialogs/frm_over_write.h"
+#include "app/dialogs/frm_setting.h"
+#include "app/dialogs/frm_setting_advance.h"
+#include "media/loader/ff_loader.h"
 
 namespace {
 

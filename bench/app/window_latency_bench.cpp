@@ -24,11 +24,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/application.h"
-#include "app/file_list_view.h"
-#include "app/forms.h"
-#include "app/frm_main.h"
-#include "media/loader.h"
+#include "app/program/application.h"
+#include "app/list/file_list_view.h"
+#include "app/program/forms.h"
+#include "app/main_window/frm_main.h"
+#include "media/loader/ff_loader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // to), the converter only changes the sample format and keeps every channel
 // where it is.
 
-#include "media/ffmpeg_api.h"
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 
 namespace engine {
 

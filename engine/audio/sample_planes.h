@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

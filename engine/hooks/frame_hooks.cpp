@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/hooks/previewer.h"
-#include "media/format_converter.h"
+#include "media/decode/format_converter.h"
 #include "platform/bitmap.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/setup/find_codec.h"
-#include "media/interrupt_cb.h"
+#include "media/ffmpeg/interrupt_cb.h"
 #include "platform/format.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "engine/ffmpeg_exception.h"
-#include "media/logger.h"
+#include "media/log/ff_logger.h"
 
 namespace engine {
 

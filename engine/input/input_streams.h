@@ -8,7 +8,7 @@
 
 #include "engine/engine_options.h"
 #include "engine/records.h"
-#include "media/ff_options.h"
+#include "media/options/ff_options.h"
 
 namespace engine {
 

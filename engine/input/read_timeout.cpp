@@ -2,8 +2,8 @@
 // operations.
 
 #include "engine/custom_ffmpeg.h"
-#include "media/interrupt_cb.h"
-#include "media/thread_id.h"
+#include "media/ffmpeg/interrupt_cb.h"
+#include "media/ffmpeg/thread_id.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "media/logger.h"
+#include "media/log/ff_logger.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 // encoder supports. The choosers never fail: they log what they change (as
 // ASender, at llWarning, or llError for a lost losslessness) and substitute.
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/output/write_failure.h"
 
 #include "engine/ffmpeg_exception.h"
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 
 namespace engine {
 

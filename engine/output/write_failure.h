@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

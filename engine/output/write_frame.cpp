@@ -11,7 +11,7 @@
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/write_failure.h"
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 #include "platform/format.h"
 
 namespace engine {

@@ -11,9 +11,9 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
-#include "media/codec_lock.h"
-#include "media/error_text.h"
-#include "media/media_text.h"
+#include "media/ffmpeg/codec_lock.h"
+#include "media/ffmpeg/error_text.h"
+#include "media/text/media_text.h"
 #include "platform/format.h"
 
 namespace engine {

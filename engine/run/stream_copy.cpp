@@ -7,7 +7,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 
 namespace engine {
 

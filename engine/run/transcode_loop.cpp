@@ -11,10 +11,10 @@
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/write_failure.h"
-#include "media/codec_lock.h"
-#include "media/error_text.h"
-#include "media/interrupt_cb.h"
-#include "media/media_text.h"
+#include "media/ffmpeg/codec_lock.h"
+#include "media/ffmpeg/error_text.h"
+#include "media/ffmpeg/interrupt_cb.h"
+#include "media/text/media_text.h"
 #include "platform/format.h"
 
 namespace engine {

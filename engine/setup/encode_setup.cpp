@@ -9,7 +9,7 @@
 #include "engine/output/format_choosers.h"
 #include "engine/setup/transcode_setup.h"
 #include "engine/video/upright_filters.h"
-#include "media/file_utils.h"
+#include "media/io/file_utils.h"
 #include "platform/format.h"
 
 namespace engine {

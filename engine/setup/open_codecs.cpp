@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/setup/transcode_setup.h"
-#include "media/codec_lock.h"
-#include "media/media_text.h"
+#include "media/ffmpeg/codec_lock.h"
+#include "media/text/media_text.h"
 #include "platform/format.h"
 
 namespace engine {

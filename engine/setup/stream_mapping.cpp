@@ -6,7 +6,7 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/setup/transcode_setup.h"
-#include "media/media_text.h"
+#include "media/text/media_text.h"
 #include "platform/format.h"
 
 namespace engine {

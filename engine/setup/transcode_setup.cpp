@@ -10,9 +10,9 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/write_failure.h"
-#include "media/interrupt_cb.h"
-#include "media/media_text.h"
-#include "media/thread_id.h"
+#include "media/ffmpeg/interrupt_cb.h"
+#include "media/text/media_text.h"
+#include "media/ffmpeg/thread_id.h"
 #include "platform/dispatch.h"
 #include "platform/format.h"
 

@@ -12,7 +12,7 @@
 // One deinterlacer serves one input stream, on the task's thread. It must be
 // destroyed while the media libraries are loaded.
 
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 
 namespace engine {
 

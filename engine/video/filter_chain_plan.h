@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/native_filters.h"
+#include "media/filters/native_filter_registry.h"
 
 namespace engine {
 

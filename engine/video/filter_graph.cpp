@@ -19,8 +19,8 @@
 #include "engine/video/graph_parts.h"
 #include "engine/video/native_stages.h"
 #include "engine/video/upright_filters.h"
-#include "media/error_text.h"
-#include "media/native_filters.h"
+#include "media/ffmpeg/error_text.h"
+#include "media/filters/native_filter_registry.h"
 #include "platform/format.h"
 
 namespace engine {

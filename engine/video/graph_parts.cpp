@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "platform/format.h"
 
 namespace engine {

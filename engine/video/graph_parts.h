@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/video/filter_chain_plan.h"
-#include "media/ffmpeg_ptr.h"
-#include "media/native_filter.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
+#include "media/filters/native_filter.h"
 
 namespace engine {
 

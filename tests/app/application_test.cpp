@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/application.h"
+#include "app/program/application.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "tests/app/test_app.h"

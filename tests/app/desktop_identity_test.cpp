@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "app/desktop_identity.h"
+#include "app/program/desktop_identity.h"
 #include "tests/app/test_app.h"
 
 namespace {

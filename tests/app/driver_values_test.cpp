@@ -9,10 +9,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/duration_text.h"
-#include "app/folder_listing.h"
-#include "app/open_video_dialog.h"
-#include "app/progress_percent.h"
+#include "app/list/duration_text.h"
+#include "app/list/folder_listing.h"
+#include "app/dialogs/open_video_dialog.h"
+#include "app/list/progress_percent.h"
 #include "platform/exceptions.h"
 #include "tests/app/test_app.h"
 

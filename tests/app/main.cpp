@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/application.h"
+#include "app/program/application.h"
 
 // The GUI tests share one application object, made before any test runs and
 // destroyed after the last one, while Qt is still whole. They draw offscreen

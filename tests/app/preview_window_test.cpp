@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/preview_window.h"
+#include "app/run/preview_window.h"
 #include "encoder/previewer.h"
 #include "platform/event.h"
 #include "tests/app/test_app.h"

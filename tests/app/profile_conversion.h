@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "encoder/ff_encoder.h"
-#include "media/loader.h"
+#include "media/loader/ff_loader.h"
 #include "settings/video_profile.h"
 
 namespace apptest {

@@ -2,7 +2,7 @@
 // language files install Qt's catalogue for that language (the Yes and No
 // of a question among them), English removes it again.
 
-#include "app/qt_translation.h"
+#include "app/program/qt_translation.h"
 
 #include <gtest/gtest.h>
 

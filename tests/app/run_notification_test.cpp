@@ -3,7 +3,7 @@
 // for the desktop's notification service, one notification for a run that
 // ends while the window is inactive and none for one it watches.
 
-#include "app/run_notification.h"
+#include "app/run/run_notification.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/file_list_view.h"
+#include "app/list/file_list_view.h"
 #include "settings/common.h"
 #include "tests/app/main_window_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/progress_text.h"
+#include "app/list/progress_text.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "encoder/ff_encoder.h"
-#include "media/host_stream_io.h"
+#include "media/io/host_stream_io.h"
 #include "tests/encoder/encoder_test_support.h"
 
 namespace encoder {

@@ -12,8 +12,8 @@
 
 #include "encoder/option_text.h"
 #include "encoder/profile_output_records.h"
-#include "media/ff_decoder.h"
-#include "media/loader.h"
+#include "media/decode/ff_decoder.h"
+#include "media/loader/ff_loader.h"
 #include "platform/exceptions.h"
 #include "tests/encoder/encoder_test_support.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "encoder/output_names.h"
-#include "media/ff_decoder.h"
+#include "media/decode/ff_decoder.h"
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/media/media_libraries.h"
 

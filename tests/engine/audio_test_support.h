@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/records.h"
-#include "media/ffmpeg_api.h"
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace engine::testing {

@@ -13,8 +13,8 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
-#include "media/ffmpeg_api.h"
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "tests/media/media_libraries.h"
 
 namespace engine::testing {

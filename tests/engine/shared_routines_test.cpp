@@ -11,7 +11,7 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/format_choosers.h"
-#include "media/interrupt_cb.h"
+#include "media/ffmpeg/interrupt_cb.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace engine {

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "media/ff_decoder.h"
-#include "media/input_file_check.h"
+#include "media/decode/ff_decoder.h"
+#include "media/io/input_file_check.h"
 #include "tests/media/broken_corpus.h"
 #include "tests/media/media_libraries.h"
 #include "tests/platform/watchdog.h"

@@ -1,4 +1,4 @@
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 
 #include <gtest/gtest.h>
 

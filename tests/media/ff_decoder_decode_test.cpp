@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/ff_decoder.h"
+#include "media/decode/ff_decoder.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

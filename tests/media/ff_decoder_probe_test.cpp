@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/ff_decoder.h"
-#include "media/file_utils.h"
+#include "media/decode/ff_decoder.h"
+#include "media/io/file_utils.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"

@@ -1,4 +1,4 @@
-#include "media/ff_options.h"
+#include "media/options/ff_options.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/logger.h"
+#include "media/log/ff_logger.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

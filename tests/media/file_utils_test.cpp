@@ -1,4 +1,4 @@
-#include "media/file_utils.h"
+#include "media/io/file_utils.h"
 
 #include <gtest/gtest.h>
 

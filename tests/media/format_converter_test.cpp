@@ -1,4 +1,4 @@
-#include "media/format_converter.h"
+#include "media/decode/format_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "media/interrupt_cb.h"
+#include "media/ffmpeg/interrupt_cb.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "media/ffmpeg_api.h"
-#include "media/loader.h"
-#include "media/thread_id.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/loader/ff_loader.h"
+#include "media/ffmpeg/thread_id.h"
 #include "platform/event.h"
 
 namespace media {

@@ -1,7 +1,7 @@
 // Where the media libraries are looked for and which Debian packages hold
 // them, checked against the libraries this process has actually loaded.
 
-#include "media/library_search.h"
+#include "media/loader/library_search.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "media/ffmpeg_api.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

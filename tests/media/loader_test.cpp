@@ -1,4 +1,4 @@
-#include "media/loader.h"
+#include "media/loader/ff_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "media/codec_lock.h"
-#include "media/ffmpeg_api.h"
-#include "media/fp_env.h"
-#include "media/logger.h"
+#include "media/ffmpeg/codec_lock.h"
+#include "media/ffmpeg/ffmpeg_api.h"
+#include "media/ffmpeg/fp_env.h"
+#include "media/log/ff_logger.h"
 #include "platform/dispatch.h"
 #include "platform/event.h"
 

@@ -1,4 +1,4 @@
-#include "media/logger.h"
+#include "media/log/ff_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "media/thread_id.h"
+#include "media/ffmpeg/thread_id.h"
 #include "platform/dispatch.h"
 #include "platform/event.h"
 #include "platform/exceptions.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "media/loader.h"
-#include "media/logger.h"
+#include "media/loader/ff_loader.h"
+#include "media/log/ff_logger.h"
 
 namespace media::testing {
 

@@ -1,8 +1,8 @@
-#include "media/media_text.h"
+#include "media/text/media_text.h"
 
 #include <gtest/gtest.h>
 
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "media/bound_values.h"
-#include "media/ffmpeg_ptr.h"
-#include "media/filter_adjust.h"
-#include "media/native_filters.h"
+#include "media/filters/bound_values.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
+#include "media/filters/adjust_filter.h"
+#include "media/filters/native_filter_registry.h"
 #include "tests/media/media_libraries.h"
 
 namespace media::testing {

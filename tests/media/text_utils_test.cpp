@@ -1,8 +1,8 @@
-#include "media/text_utils.h"
+#include "media/text/text_utils.h"
 
 #include <gtest/gtest.h>
 
-#include "media/ffmpeg_ptr.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

@@ -1,4 +1,4 @@
-#include "media/time_utils.h"
+#include "media/text/time_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "media/ff_decoder.h"
-#include "media/ffmpeg_ptr.h"
+#include "media/decode/ff_decoder.h"
+#include "media/ffmpeg/ffmpeg_ptr.h"
 #include "tests/media/media_libraries.h"
 
 namespace media {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 #include "tests/engine/output_test_support.h"
 
 namespace engine::testing {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "media/error_text.h"
+#include "media/ffmpeg/error_text.h"
 #include "tests/engine/run_test_support.h"
 
 namespace engine::testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/video/filter_chain_plan.h"
-#include "media/native_filters.h"
+#include "media/filters/native_filter_registry.h"
 #include "tests/engine/video_test_support.h"
 
 namespace engine::testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/native_filters.h"
+#include "media/filters/native_filter_registry.h"
 #include "tests/engine/run_test_support.h"
 #include "tests/engine/video_test_support.h"
 

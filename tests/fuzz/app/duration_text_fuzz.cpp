@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/duration_text.h"
+#include "app/list/duration_text.h"
 #include "platform/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "media/loader.h"
+#include "media/loader/ff_loader.h"
 
 namespace vask_fuzz {
 

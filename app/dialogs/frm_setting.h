@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/dialogs/owner_centred_dialog.h"
+
+class QCheckBox;
+class QPushButton;
+class TfrmCommon;
+
+// The settings dialog with the two yes/no settings of config.ini. It reads
+// them once, when it is created; each click on a box writes its key at once,
+// and OK and Cancel only hide the dialog. Shown without blocking the main
+// window, centred on its owner. Main thread only.
+class TfrmSetting : public app::OwnerCentredDialog {
+  Q_OBJECT
+
+ public:
+  // `common` is the configuration object; it must outlive the dialog.
+  explicit TfrmSetting(TfrmCommon& common, QWidget* parent = nullptr);
+
+  // Ticks the boxes from config.ini; run once by the constructor.
+  void FormCreate();
+  // Write [setting] displayHelpDialog / displayHelpItunes: 1 ticked, 0 clear.
+  // A failed write raises platform::Exception; the box keeps its state.
+  void CheckBoxViewDemoClick();
+  void CheckBoxViewHowToUseItunesClick();
+  // Both only hide the dialog; a change already written stays.
+  void ButtonOKClick();
+  void ButtonCancelClick();
+
+  // Controls, named as their language keys; the dialog owns them.
+  QCheckBox* CheckBoxViewDemo = nullptr;
+  QCheckBox* CheckBoxViewHowToUseItunes = nullptr;
+  QCheckBox* CheckBoxCopyStreams = nullptr;
+  QPushButton* ButtonOK = nullptr;
+  QPushButton* ButtonCancel = nullptr;
+
+ private:
+  TfrmCommon& common_;  // main thread only; outlives the dialog
+};

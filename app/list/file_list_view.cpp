@@ -1,0 +1,141 @@
+#include "app/list/file_list_view.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "app/list/progress_delegate.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kOutcomeRole = Qt::UserRole + 2;
+constexpr int kPictureNoteRole = Qt::UserRole + 4;
+constexpr int kReasonRole = Qt::UserRole + 5;
+
+// The file cell's tool tip: the full path, then the outcome's reason.
+void ShowFileTip(QTableWidgetItem& AFile) {
+  const QString reason = AFile.data(kReasonRole).toString();
+  AFile.setToolTip(reason.isEmpty() ? AFile.text() : AFile.text() + QStringLiteral("\n") + reason);
+}
+
+QTableWidgetItem& ItemAt(QTableWidget& AList, int ARow, int AColumn) {
+  QTableWidgetItem* item = AList.item(ARow, AColumn);
+  if (!item) {
+    item = new QTableWidgetItem;
+    AList.setItem(ARow, AColumn, item);
+  }
+  return *item;
+}
+
+QIcon OutcomeIcon(TRowOutcome AOutcome) {
+  QStyle* style = QApplication::style();
+  switch (AOutcome) {
+    case TRowOutcome::Done:
+      return style->standardIcon(QStyle::SP_DialogApplyButton);
+    case TRowOutcome::Failed:
+      return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case TRowOutcome::Stopped:
+      return style->standardIcon(QStyle::SP_MediaStop);
+    case TRowOutcome::None:
+      break;
+  }
+  return QIcon();
+}
+
+}  // namespace
+
+int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& AStartText, const QString& AEndText) {
+  const int row = AList.rowCount();
+  AList.insertRow(row);
+  ItemAt(AList, row, kFileColumn).setText(APath);
+  ShowFileTip(ItemAt(AList, row, kFileColumn));
+  ItemAt(AList, row, 1).setText(AStartText);
+  ItemAt(AList, row, 2).setText(AEndText);
+  ItemAt(AList, row, kProgressColumn).setData(kProgressRole, 0);
+  return row;
+}
+
+void SwapFileRows(QTableWidget& AList, int ARow1, int ARow2) {
+  for (int column = 0; column < AList.columnCount(); ++column) {
+    QTableWidgetItem* first = AList.takeItem(ARow1, column);
+    QTableWidgetItem* second = AList.takeItem(ARow2, column);
+    AList.setItem(ARow1, column, second);
+    AList.setItem(ARow2, column, first);
+  }
+}
+
+QString RowText(const QTableWidget& AList, int ARow, int AColumn) {
+  const QTableWidgetItem* item = AList.item(ARow, AColumn);
+  return item ? item->text() : QString();
+}
+
+int SelectedRow(const QTableWidget& AList) {
+  const QList<QTableWidgetItem*> selected = AList.selectedItems();
+  return selected.isEmpty() ? -1 : selected.first()->row();
+}
+
+void SelectRow(QTableWidget& AList, int ARow) {
+  AList.setCurrentCell(ARow, kFileColumn);
+  AList.selectRow(ARow);
+}
+
+int RowProgress(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kProgressColumn);
+  return item ? item->data(kProgressRole).toInt() : 0;
+}
+
+void SetRowProgress(QTableWidget& AList, int ARow, int APercent) {
+  ItemAt(AList, ARow, kProgressColumn).setData(kProgressRole, std::clamp(APercent, 0, 100));
+}
+
+QString RowProgressText(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kProgressColumn);
+  return item ? item->data(kProgressTextRole).toString() : QString();
+}
+
+void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText) {
+  ItemAt(AList, ARow, kProgressColumn).setData(kProgressTextRole, AText);
+}
+
+void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason) {
+  QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
+  file.setData(kOutcomeRole, static_cast<int>(AOutcome));
+  file.setIcon(OutcomeIcon(AOutcome));
+  file.setData(kReasonRole, AReason);
+  ShowFileTip(file);
+  QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
+  const QString note = progress.data(kPictureNoteRole).toString();
+  progress.setToolTip(AReason.isEmpty() ? note : note.isEmpty() ? AReason : AReason + QStringLiteral("\n") + note);
+}
+
+void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote) {
+  ItemAt(AList, ARow, kProgressColumn).setData(kPictureNoteRole, ANote);
+  SetRowOutcome(AList, ARow, RowOutcome(AList, ARow), RowOutcomeReason(AList, ARow));
+}
+
+QString RowPictureNote(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kProgressColumn);
+  return item ? item->data(kPictureNoteRole).toString() : QString();
+}
+
+TRowOutcome RowOutcome(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? static_cast<TRowOutcome>(item->data(kOutcomeRole).toInt()) : TRowOutcome::None;
+}
+
+QString RowOutcomeReason(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kReasonRole).toString() : QString();
+}
+
+void ClearRowOutcomes(QTableWidget& AList) {
+  for (int row = 0; row < AList.rowCount(); ++row) {
+    SetRowOutcome(AList, row, TRowOutcome::None);
+    SetRowProgressText(AList, row, QString());
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,243 @@
+// The conversion driver of the main window: the rows of the input list
+// planned as one run (encoder/run_plan.h), the questions about outputs that
+// exist asked before it starts, then one task per row, as many at once as
+// the machine carries; each task's progress moves its row's bar, each
+// file's outcome marks its row, and the end of the run (or a stop) returns
+// the window to the idle state.
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <algorithm>
+#include <thread>
+
+#include "app/program/application.h"
+#include "app/list/duration_text.h"
+#include "app/run/existing_outputs.h"
+#include "app/list/file_list_view.h"
+#include "app/program/forms.h"
+#include "app/main_window/frm_main.h"
+#include "app/list/progress_percent.h"
+#include "app/list/progress_text.h"
+#include "app/run/run_notification.h"
+#include "app/run/run_summary.h"
+#include "encoder/profile_output_records.h"
+#include "settings/common.h"
+
+namespace {
+
+using TState = app::TConversionRun::TState;
+using encoder::TFileState;
+
+// A second click on Convert within this time of the first, before any
+// progress has shown, is taken as part of a double click, not as a stop.
+constexpr double kDoubleClickSeconds = 1.0;
+
+}  // namespace
+
+void TfrmMain::SetUpConversionDriver() {
+  FFEncoder.SetProgressInterval(1000);
+  FFEncoder.SetThreadPriority(platform::TThreadPriority::tpHigher);
+  encoder::TPlannedRun& run = ConversionRun.Plan;
+  run.OnFileStarted = [this](size_t ARow) {
+    if (ConversionRun.Closing) return;
+    app::SetRowProgressText(*ListViewFiles, static_cast<int>(ARow), app::TimeLeftText(QString(), 0, std::nullopt));
+  };
+  run.OnProgress = [this](size_t, const encoder::TProgressInfo& AInfo) {
+    encoder::TProgressInfo info = AInfo;
+    app::RunReportingErrors([&] { FFEncoderProgress(&FFEncoder, &info); });
+  };
+  run.OnFileEnded = [this](size_t ARow) { app::RunReportingErrors([&] { MarkRowOutcome(ARow); }); };
+  run.OnRunEnded = [this] {
+    app::RunReportingErrors([this] { FFEncoderTerminate(&FFEncoder, encoder::TTerminateInfo{-1, true, false, {}}); });
+  };
+  // The File menu's Start item is the convert button's command.
+  connect(N_Convert, &QAction::triggered, this, [this] {
+    app::RunReportingErrors([this] {
+      if (ButtonConverter->isEnabled()) ButtonConverterClick();
+    });
+  });
+}
+
+void TfrmMain::EnterConvertingState(bool AConverting) {
+  EnableForm(!AConverting);
+  for (QAction* item : {N_Add, N_BatchAdd, N_Remove, N_ClearAll}) item->setEnabled(!AConverting);
+}
+
+bool TfrmMain::StopWanted() const {
+  return ConversionRun.Plan.Reported() || encoder::SteadySeconds() - ConversionRun.StartTime >= kDoubleClickSeconds;
+}
+
+void TfrmMain::ActionStart() {
+  if (Converting()) return;
+  FFEncoder.ClearTasks();
+  if (ListViewFiles->rowCount() == 0) return;
+  if (EditOutputFolder->text().trimmed().isEmpty()) {
+    app::Application::ShowMessage(strLanguage_MsgNoOutputFolder);
+    return;
+  }
+  encoder::TRunPlan plan;
+  if (!PlanRows(plan)) return;
+  const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  TfrmCommon::CreateFolder(folder);
+  frmCommon->SetDefaultOutputFolder(folder);
+  app::ClearRowOutcomes(*ListViewFiles);
+  const std::vector<encoder::TPlannedFile>& files = plan.Files();
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) {
+    app::SetRowProgress(*ListViewFiles, row, 0);
+    app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
+    const auto file = static_cast<size_t>(row);
+    const std::string& note = file < files.size() ? files[file].Records.Picture : std::string();
+    app::SetRowPictureNote(*ListViewFiles, row, QString::fromStdString(note));
+  }
+  ConversionRun.StartTime = encoder::SteadySeconds();
+  ConversionRun.State = TState::Converting;
+  if (!ConversionRun.Plan.Start(std::move(plan), ConversionRun.Slots)) {
+    ConversionRun.State = TState::Idle;
+    FFEncoder.ClearTasks();
+    std::string firstReason;
+    for (size_t row = 0; row < ConversionRun.Plan.Plan().Files().size() && firstReason.empty(); ++row) {
+      firstReason = ConversionRun.Plan.Outcome(row).Reason;
+    }
+    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") + QString::fromStdString(firstReason));
+    return;
+  }
+  EnterConvertingState(true);
+}
+
+// The plan over every row: the profile's values (a value that is no number
+// raises here, before anything is planned), the rows' files and start
+// times, then the user's answers about outputs that exist.
+bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
+  const int rows = ListViewFiles->rowCount();
+  encoder::TRunRequest request;
+  request.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), std::min(rows, ConversionRun.Slots));
+  const encoder::TProfileOutputValues chosen = encoder::ProfileOutputValuesOf(VideoProfile);
+  request.Profile = encoder::ProfileOutputOptions(chosen, request.Threads);
+  request.PassThrough = encoder::PassThroughOf(chosen, ShippedProfileValues(), frmCommon->isCopyFittingStreams());
+  request.Folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
+  request.Existing = encoder::TExistingOutput::Ask;
+  for (int row = 0; row < rows; ++row) {
+    request.Inputs.push_back(QFile::encodeName(app::RowText(*ListViewFiles, row, 0)).toStdString());
+    request.StartTimes.push_back(app::StrToDuration(app::RowText(*ListViewFiles, row, 1).toStdString()));
+  }
+  APlan = encoder::TRunPlan::Make(FFEncoder.Decoder(), request);
+  return app::AskAboutExistingOutputs(APlan, *frmOverWrite);
+}
+
+// The values of the chosen device's profile as its file holds them, before
+// the advanced settings changed any; the values in use when the file no
+// longer loads.
+encoder::TProfileOutputValues TfrmMain::ShippedProfileValues() const {
+  const int index = ComboBoxOutputFormat->currentIndex();
+  if (index >= 0 && static_cast<size_t>(index) < arrayCommonProfiles.size()) {
+    try {
+      TVideoProfile shipped;
+      shipped.SetPassPhrase(frmCommon->GetProfilePassPhrase());
+      shipped.LoadProfileFromFile(arrayCommonProfiles[static_cast<size_t>(index)].strFileName);
+      return encoder::ProfileOutputValuesOf(shipped);
+    } catch (const std::exception&) {
+      // Compared with itself, nothing counts as changed.
+    }
+  }
+  return encoder::ProfileOutputValuesOf(VideoProfile);
+}
+
+// "video copied, audio converted" in the window's language, when a stream
+// of the file was copied; empty otherwise.
+QString TfrmMain::CopiedStreamsText(const encoder::TFileTaskRecords& ARecords) const {
+  const bool videoCopied = ARecords.HasVideo && ARecords.Video.Copied;
+  const bool audioCopied = ARecords.HasAudio && ARecords.Audio.Copied;
+  if (!videoCopied && !audioCopied) return {};
+  QStringList parts;
+  if (ARecords.HasVideo) parts << (videoCopied ? strLanguage_VideoCopied : strLanguage_VideoConverted);
+  if (ARecords.HasAudio) parts << (audioCopied ? strLanguage_AudioCopied : strLanguage_AudioConverted);
+  return parts.join(QStringLiteral(", "));
+}
+
+void TfrmMain::ActionStop() {
+  if (ConversionRun.State != TState::Converting) return;
+  ConversionRun.State = TState::Stopping;
+  // Returns once the run's final event has come: none reaches a later run.
+  ConversionRun.Plan.Stop(true);
+  ConversionRun.State = TState::Idle;
+  EnterConvertingState(false);
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
+  ListViewFiles->viewport()->update();
+  app::NotifyRunEnd(*this, *ListViewFiles, frmCommon->strCommonLanguageFile);
+  ShowRunSummary();
+}
+
+// The summary of the run; where something was converted, the offer to open
+// the output folder (when the setting asks for it). A run where all went
+// well and nothing is offered says nothing.
+void TfrmMain::ShowRunSummary() {
+  const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
+  const QString text = app::RunSummaryText(frmCommon->strCommonLanguageFile, summary);
+  if (summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes()) {
+    if (!app::Application::AskQuestion(text + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished)) return;
+    frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
+    frmCommon->shellForHowToUseItunes();
+    return;
+  }
+  if (summary.Tally.Failed > 0 || summary.Tally.Stopped > 0) app::Application::ShowMessage(text);
+}
+
+void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {
+  if (ConversionRun.Closing || ConversionRun.State == TState::Idle) return;
+  const encoder::TPlannedRun& run = ConversionRun.Plan;
+  const size_t file = run.FileOfTask(AProgressInfo->TaskIndex);
+  if (file >= static_cast<size_t>(ListViewFiles->rowCount())) return;
+  const int row = static_cast<int>(file);
+  const int percent = app::ProgressPercent(AProgressInfo->CurrentDuration, AProgressInfo->TotalDuration);
+  app::SetRowProgress(*ListViewFiles, row, percent);
+  app::SetRowProgressText(
+      *ListViewFiles, row,
+      app::TimeLeftText(strLanguage_ProgressTimeLeft, percent, run.Outcome(file).Time.SecondsLeft()));
+  ListViewFiles->viewport()->update();
+}
+
+void TfrmMain::FFEncoderTerminate(encoder::TCustomEncoder*, const encoder::TTerminateInfo& ATerminateInfo) {
+  if (ConversionRun.Closing) return;
+  if (ATerminateInfo.TaskIndex == -1) ActionStop();
+}
+
+void TfrmMain::MarkRowOutcome(size_t AFile) {
+  if (ConversionRun.Closing) return;
+  const int row = static_cast<int>(AFile);
+  if (row >= ListViewFiles->rowCount()) return;
+  const encoder::TFileOutcome& outcome = ConversionRun.Plan.Outcome(AFile);
+  const QString reason = QString::fromStdString(outcome.Reason);
+  const QString* timeText = nullptr;
+  switch (outcome.State) {
+    case TFileState::Done:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
+      timeText = &strLanguage_ProgressDone;
+      break;
+    case TFileState::Failed:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed, reason);
+      timeText = &strLanguage_ProgressFailed;
+      break;
+    case TFileState::Skipped:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::None, reason);
+      app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressSkipped);
+      return;
+    default:
+      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped, reason);
+      timeText = &strLanguage_ProgressStopped;
+      break;
+  }
+  // A file that never ran shows no time.
+  QString text = outcome.Started ? app::ElapsedText(*timeText, outcome.Time.Elapsed()) : QString();
+  const auto& files = ConversionRun.Plan.Plan().Files();
+  if (outcome.State == TFileState::Done && AFile < files.size()) {
+    if (const QString copied = CopiedStreamsText(files[AFile].Records); !copied.isEmpty()) {
+      text += QStringLiteral(" (") + copied + QStringLiteral(")");
+    }
+  }
+  app::SetRowProgressText(*ListViewFiles, row, text);
+}
