@@ -39,6 +39,7 @@ class TOptionTable;
 struct TNewInputStreams;  // input/input_streams.h
 
 class TCustomFFmpeg : protected TEngineOptions {
+  // --- custom_ffmpeg.cpp: making and destroying an engine, its settings and tables ---
  public:
   static constexpr int kMaxFilesLimit = 512;
 
@@ -54,26 +55,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Every option field back to its default and a fresh generic option store.
   // Does nothing while the media libraries are not loaded.
   void ResetOptions();
-
-  // Applies one named option (options/option_table.cpp). A refused option
-  // raises FFmpegException, or platform::EConvertError for a number that does
-  // not convert; the fields keep what was stored before.
-  void SetExtOption(const std::string& AName, const std::string& AValue);
-
-  // Configures a disc target ("vcd", "svcd", "dvd", "dv", "dv50") for the
-  // norm ANorm ("pal", "ntsc", "film", anything else: detect it, falling back
-  // to ADefaultNorm). Raises FFmpegException "Unknown target type".
-  void ApplyTarget(const std::string& AType, const std::string& ANorm, const std::string& ADefaultNorm);
-
-  // Applies the name=value lines of the preset file APath; AOptionName is the
-  // option that names it ("apre", "vpre", "spre", "fpre"). Nothing happens for
-  // an empty name or path.
-  void ApplyPreset(const std::string& AOptionName, const std::string& APath);
-
-  // The read-timeout test of blocking library calls: true (give up) when
-  // ASender is this engine, the timeout is positive and the current blocking
-  // call started more than the timeout ago, or was cancelled (FLastRead 0).
-  bool ReadTimeoutCheck(const void* ASender);
 
   // The option fields, for reading.
   const TEngineOptions& Options() const { return *this; }
@@ -93,26 +74,6 @@ class TCustomFFmpeg : protected TEngineOptions {
  protected:
   friend class TOptionTable;
 
-  // Watches the blocking library calls of an opening operation: while it
-  // lives, ReadTimeoutCheck is registered with the interrupt registry for the
-  // calling thread and this engine. Call StartCall right before each blocking
-  // call.
-  class TReadTimeoutWatch {
-   public:
-    explicit TReadTimeoutWatch(TCustomFFmpeg& AEngine);
-    ~TReadTimeoutWatch();
-    TReadTimeoutWatch(const TReadTimeoutWatch&) = delete;
-    TReadTimeoutWatch& operator=(const TReadTimeoutWatch&) = delete;
-    void StartCall();
-
-   private:
-    TCustomFFmpeg& engine_;
-    uint32_t threadId_;
-  };
-
-  // The interrupt registry's entry for ReadTimeoutCheck.
-  static bool ReadTimeoutInterrupt(void* ASender);
-
   // A message of this engine to the logger.
   void Log(media::TLogLevel ALevel, const std::string& AMessage) const {
     media::FFLoggerInstance().Log(this, ALevel, AMessage);
@@ -129,14 +90,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool FHaltOnInvalidOption = true;
   int64_t FReportInterval = 500000;   // microseconds
   int64_t FPreviewInterval = 100000;  // microseconds
-
-  // Read-timeout watch. FReadTimeout: milliseconds, 0 or less disables the
-  // watch; written by the owner thread. FLastRead: wall clock in microseconds
-  // at the start of the blocking call under watch, INT64_MAX when none, 0 to
-  // cancel; written by the owner thread and by a stop request from any thread,
-  // read by the thread that blocks.
-  std::atomic<int32_t> FReadTimeout{10000};
-  std::atomic<int64_t> FLastRead{INT64_MAX};
 
   std::string FLastErrMsg;  // owner thread
 
@@ -166,8 +119,70 @@ class TCustomFFmpeg : protected TEngineOptions {
   // thread, then the run thread.
   TFrameHookChain FFirstHook;
 
-  // --- Run, transcode set-up, progress report and clean-up (run/start_convert.cpp,
-  //     run/convert_thread.cpp, setup/, run/report.cpp, run/release.cpp) ---
+  // --- options/option_table.cpp: options by name ---
+ public:
+  // Applies one named option. A refused option raises FFmpegException, or
+  // platform::EConvertError for a number that does not convert; the fields
+  // keep what was stored before.
+  void SetExtOption(const std::string& AName, const std::string& AValue);
+
+  // --- options/targets.cpp: the disc targets ---
+ public:
+  // Configures a disc target ("vcd", "svcd", "dvd", "dv", "dv50") for the
+  // norm ANorm ("pal", "ntsc", "film", anything else: detect it, falling back
+  // to ADefaultNorm). Raises FFmpegException "Unknown target type".
+  void ApplyTarget(const std::string& AType, const std::string& ANorm, const std::string& ADefaultNorm);
+
+  // --- options/presets.cpp: preset files ---
+ public:
+  // Applies the name=value lines of the preset file APath; AOptionName is the
+  // option that names it ("apre", "vpre", "spre", "fpre"). Nothing happens for
+  // an empty name or path.
+  void ApplyPreset(const std::string& AOptionName, const std::string& APath);
+
+  // --- input/read_timeout.cpp: giving up a blocked open or read ---
+ public:
+  // The read-timeout test of blocking library calls: true (give up) when
+  // ASender is this engine, the timeout is positive and the current blocking
+  // call started more than the timeout ago, or was cancelled (FLastRead 0).
+  bool ReadTimeoutCheck(const void* ASender);
+
+  // Cancels the blocking library call of an opening operation under the
+  // read-timeout watch (the watch gives up at once and logs "connecting/
+  // reading/writing canceled"); needs a positive read timeout. Any thread;
+  // a stop request calls it.
+  void CancelBlockingCall() { FLastRead.store(0); }
+
+ protected:
+  // Watches the blocking library calls of an opening operation: while it
+  // lives, ReadTimeoutCheck is registered with the interrupt registry for the
+  // calling thread and this engine. Call StartCall right before each blocking
+  // call.
+  class TReadTimeoutWatch {
+   public:
+    explicit TReadTimeoutWatch(TCustomFFmpeg& AEngine);
+    ~TReadTimeoutWatch();
+    TReadTimeoutWatch(const TReadTimeoutWatch&) = delete;
+    TReadTimeoutWatch& operator=(const TReadTimeoutWatch&) = delete;
+    void StartCall();
+
+   private:
+    TCustomFFmpeg& engine_;
+    uint32_t threadId_;
+  };
+
+  // The interrupt registry's entry for ReadTimeoutCheck.
+  static bool ReadTimeoutInterrupt(void* ASender);
+
+  // Read-timeout watch. FReadTimeout: milliseconds, 0 or less disables the
+  // watch; written by the owner thread. FLastRead: wall clock in microseconds
+  // at the start of the blocking call under watch, INT64_MAX when none, 0 to
+  // cancel; written by the owner thread and by a stop request from any thread,
+  // read by the thread that blocks.
+  std::atomic<int32_t> FReadTimeout{10000};
+  std::atomic<int64_t> FLastRead{INT64_MAX};
+
+  // --- run/start_convert.cpp: a task's start, its run and its end ---
  public:
   // The progress event: the engine, the input file reported (-1 in the final
   // report), frames of the first shown video stream and their rate (-1 when
@@ -200,10 +215,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   void RunConversion();
   // The end of a task: not converting, terminated, no thread; OnTerminate.
   void FinishTask();
-  // Closes the outputs (deleting those left empty) and the inputs and frees
-  // every buffer of the task; a second call finds nothing to free. Does
-  // nothing while the media libraries are not loaded.
-  void ReleaseResources();
 
   bool Converting() const { return FConverting.load(); }
   bool Terminated() const { return FTerminated.load(); }
@@ -238,34 +249,9 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Runs OnOpenFiles; false when the task was stopped before or while its
   // files opened. Raises when they failed to open or are missing.
   bool OpenFilesAtStart();
-  // Gives back what the run holds: the no-packet flags and the output buffer,
-  // the codecs still listed as open, every output stream record of the table
-  // (with its files, FIFO, scaler and resamplers), and the broken test's
-  // registration. Leaves ARun empty.
-  void ReleaseRunState(TRunState& ARun);
-  // Closes and drops every codec still on the open-codec lists, decoders
-  // first, under the codec-list lock.
-  void CloseOpenCodecs();
-  // One progress report for input file AFileIndex (the final one when
-  // AIsLastReport): the report line, the progress event and, at the end, the
-  // closing statistics line.
-  void ReportProgress(const TRunState& ARun, bool AIsLastReport, int32_t AFileIndex);
-  // The closing statistics line of the final report.
-  void LogClosingStatistics(int64_t ATotalSize);
   // A failure of the run: logged at llQuiet, flagged and kept as the fatal
   // message (replacing an earlier one).
   void RecordFailure(const std::string& AMessage);
-  // Frees the encoder's pass-2 statistics text and closes its codec context
-  // (under the codec lock).
-  static void CloseEncoder(TAVOutputStream& AOst);
-  static void CloseDecoder(TAVInputStream& AIst);
-  // Pieces of ReleaseResources.
-  void ReleaseOutputFiles();
-  void ReleaseInputFiles();
-  void ReleaseBuffers();
-  // The destruction: stops a running task and waits until its thread has let
-  // go of the engine, then releases the resources.
-  void Destroy() noexcept;
 
   // Task state. FConverting, FTerminated, FFinished and FFatalException are
   // written by the thread that starts, runs or finishes the task and read by
@@ -305,7 +291,44 @@ class TCustomFFmpeg : protected TEngineOptions {
   // The output buffer of Fbit_buffer_size bytes (set-up). Run thread.
   media::AvMemPtr<uint8_t> Fbit_buffer;
 
-  // --- Input files (input/) ---
+  // --- run/release.cpp: what a task gives back ---
+ public:
+  // Closes the outputs (deleting those left empty) and the inputs and frees
+  // every buffer of the task; a second call finds nothing to free. Does
+  // nothing while the media libraries are not loaded.
+  void ReleaseResources();
+
+ protected:
+  // Gives back what the run holds: the no-packet flags and the output buffer,
+  // the codecs still listed as open, every output stream record of the table
+  // (with its files, FIFO, scaler and resamplers), and the broken test's
+  // registration. Leaves ARun empty.
+  void ReleaseRunState(TRunState& ARun);
+  // Closes and drops every codec still on the open-codec lists, decoders
+  // first, under the codec-list lock.
+  void CloseOpenCodecs();
+  // Frees the encoder's pass-2 statistics text and closes its codec context
+  // (under the codec lock).
+  static void CloseEncoder(TAVOutputStream& AOst);
+  static void CloseDecoder(TAVInputStream& AIst);
+  // Pieces of ReleaseResources.
+  void ReleaseOutputFiles();
+  void ReleaseInputFiles();
+  void ReleaseBuffers();
+  // The destruction: stops a running task and waits until its thread has let
+  // go of the engine, then releases the resources.
+  void Destroy() noexcept;
+
+  // --- run/report.cpp: the progress report ---
+ protected:
+  // One progress report for input file AFileIndex (the final one when
+  // AIsLastReport): the report line, the progress event and, at the end, the
+  // closing statistics line.
+  void ReportProgress(const TRunState& ARun, bool AIsLastReport, int32_t AFileIndex);
+  // The closing statistics line of the final report.
+  void LogClosingStatistics(int64_t ATotalSize);
+
+  // --- input/input_file.cpp: opening an input ---
  public:
   // Called after an input is opened and before its streams are analysed,
   // with the engine and the input's format context. Owner thread.
@@ -321,12 +344,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool OpenInputFile(const std::string& AFileName);
 
   void SetOnBeforeFindStreamInfo(TBeforeFindStreamInfoHook AHook) { FOnBeforeFindStreamInfo = std::move(AHook); }
-
-  // Cancels the blocking library call of an opening operation under the
-  // read-timeout watch (the watch gives up at once and logs "connecting/
-  // reading/writing canceled"); needs a positive read timeout. Any thread;
-  // a stop request calls it.
-  void CancelBlockingCall() { FLastRead.store(0); }
 
  protected:
   // The before-find-stream-info hook; empty when unbound. Owner thread.
@@ -349,9 +366,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // Resets the input options that opening an input consumes.
   void ResetInputOptions();
 
-  // --- Run control, transcode loop and packet processing (run/engine_control.cpp,
-  //     run/transcode_loop.cpp, run/packet_processing.cpp, run/stream_copy.cpp,
-  //     run/subtitle_out.cpp, run/drain.cpp) ---
+  // --- run/engine_control.cpp: stopping, pausing and resuming a task ---
  public:
   // Asks the run to end. With a worker thread a paused run is let go first,
   // and AWaitForStop waits until the run body has returned (on the main
@@ -369,20 +384,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   bool BrokenCheck(const void* ASender) const;
   bool Broken() const { return FBroken.load(); }
   bool Paused() const { return FPauseGate.Paused(); }
-  // The position AOst has reached in its output, in seconds: the encoder
-  // clock of an encoded audio or video stream, else the end of the last
-  // packet written; 0 before the first.
-  static double OutputPosition(const TAVOutputStream& AOst);
-
-  // The audio hook: every chunk of decoded audio of a decoded input stream,
-  // at APTS microseconds, as ASize bytes of interleaved samples of
-  // ASampleFormat (the packed form of the decoder's format), which the hook
-  // may change in place. Bound before the start (owner thread), called on
-  // the run thread.
-  using TAudioHookEvent = std::function<void(TCustomFFmpeg* ASender, int64_t APTS, uint8_t* ASample, int32_t ASize,
-                                             int32_t ASampleRate, int32_t AChannels, AVSampleFormat ASampleFormat)>;
-  void SetOnAudioHook(TAudioHookEvent AHook) { FOnAudioHook = std::move(AHook); }
-  bool HasAudioHook() const { return static_cast<bool>(FOnAudioHook); }
 
  protected:
   // The interrupt registry's entry for BrokenCheck (register it with this
@@ -401,33 +402,21 @@ class TCustomFFmpeg : protected TEngineOptions {
   // on the thread that blocks).
   bool FReadingPacket = false;
 
+  // --- run/transcode_loop.cpp: the packet loop and the end of a run ---
+ public:
+  // The position AOst has reached in its output, in seconds: the encoder
+  // clock of an encoded audio or video stream, else the end of the last
+  // packet written; 0 before the first.
+  static double OutputPosition(const TAVOutputStream& AOst);
+
+ protected:
   // The packet loop after the set-up, then the end of the run: drain,
   // trailers, final report, closing the codecs, FFinished. Raises
   // FFmpegException when the run fails; the caller releases ARun.
   void TranscodeLoop(TRunState& ARun);
-  // Decodes (or copies) one packet of AIst (index AIstIndex in Finput_streams)
-  // and feeds every output stream of AOstTable whose source it is; without a
-  // packet it drains AIst's decoder and then those streams' encoders. 0, or
-  // -1 when decoding failed. Raises FFmpegException when an output fails.
-  int ProcessInputPacket(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
-                         const AVPacket* APacket);
-  // Encodes ASub (decoded from AIst, APts in AIst's time base) for the
-  // subtitle stream AOst of output AContext: two packets (show and clear)
-  // for DVB subtitles, one otherwise. Raises FFmpegException "Subtitle
-  // packets must have a pts" (with exit_on_error; logged otherwise) or
-  // "Subtitle encoding failed".
-  void OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, AVSubtitle& ASub,
-                      int64_t APts);
-  // Join mode: keeps the settings of AOst's shared encoder, which is about
-  // to be opened for the first time, for opening it afresh for the further
-  // inputs (the encoders' opening calls it right before avcodec_open2).
-  static void SaveJoinEncoderSettings(TAVOutputStream& AOst);
-  // Scales ACount samples of AFormat at AData by AVolume / 256 (the volume
-  // option): integers rounded and limited to their range, reals unlimited.
-  static void ScaleSamples(uint8_t* AData, size_t ACount, AVSampleFormat AFormat, int AVolume);
 
  private:
-  // Pieces of the loop (transcode_loop.cpp).
+  // Pieces of the loop.
   int ChooseInputFile(const TRunState& ARun) const;
   bool OutputSizeLimitReached() const;
   // What happens to a packet read from input file AFileIndex once the loop
@@ -448,13 +437,43 @@ class TCustomFFmpeg : protected TEngineOptions {
   void ReportIfDue(TRunState& ARun);
   void EndOfRun(TRunState& ARun);
   void CloseRunCodecs(const TRunState& ARun);
-  // Join mode (drain.cpp): the end of the current input file; true when it
-  // was the last one.
-  bool JoinEndOfFile(TRunState& ARun);
-  void ReopenJoinEncoders(const TRunState& ARun);
-  // Drains the encoders of the streams fed by input stream AIstIndex (drain.cpp).
-  void DrainEncoders(int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable);
-  // Decoding by media type (packet_processing.cpp).
+
+  // --- run/packet_processing.cpp: decoding a packet and handing on what it gives ---
+ public:
+  // The audio hook: every chunk of decoded audio of a decoded input stream,
+  // at APTS microseconds, as ASize bytes of interleaved samples of
+  // ASampleFormat (the packed form of the decoder's format), which the hook
+  // may change in place. Bound before the start (owner thread), called on
+  // the run thread.
+  using TAudioHookEvent = std::function<void(TCustomFFmpeg* ASender, int64_t APTS, uint8_t* ASample, int32_t ASize,
+                                             int32_t ASampleRate, int32_t AChannels, AVSampleFormat ASampleFormat)>;
+  void SetOnAudioHook(TAudioHookEvent AHook) { FOnAudioHook = std::move(AHook); }
+  bool HasAudioHook() const { return static_cast<bool>(FOnAudioHook); }
+
+ protected:
+  // Decodes (or copies) one packet of AIst (index AIstIndex in Finput_streams)
+  // and feeds every output stream of AOstTable whose source it is; without a
+  // packet it drains AIst's decoder and then those streams' encoders. 0, or
+  // -1 when decoding failed. Raises FFmpegException when an output fails.
+  int ProcessInputPacket(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
+                         const AVPacket* APacket);
+
+  // Scales ACount samples of AFormat at AData by AVolume / 256 (the volume
+  // option): integers rounded and limited to their range, reals unlimited.
+  static void ScaleSamples(uint8_t* AData, size_t ACount, AVSampleFormat AFormat, int AVolume);
+
+  // See SetOnAudioHook. Owner thread until the run starts, then the run thread.
+  TAudioHookEvent FOnAudioHook;
+  // Work objects of packet processing, reused for every packet so that a
+  // steady run allocates nothing per packet. Run thread.
+  media::FramePtr FDecodedFrame;
+  media::PacketPtr FCopyPacket;
+  media::PacketPtr FDecodePacket;
+  // The decoded audio as interleaved samples for the audio hook (only grows).
+  std::vector<uint8_t> Fsamples;
+
+ private:
+  // Decoding by media type.
   int DecodeAudio(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                   const AVPacket* APacket);
   int DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
@@ -475,26 +494,44 @@ class TCustomFFmpeg : protected TEngineOptions {
   void ApplyAudioVolume(AVFrame& AFrame) const;
   void EmulateRate(const TAVInputStream& AIst) const;
   bool ReachedStartTime(const TAVInputStream& AIst) const;
-  // Stream copy of one packet to AOst (stream_copy.cpp).
+
+  // --- run/stream_copy.cpp: packets copied as they are ---
+ private:
+  // Stream copy of one packet to AOst.
   void StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket);
   void CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                      const AVPacket& APacket);
 
+  // --- run/subtitle_out.cpp: subtitles encoded ---
  protected:
-  // See SetOnAudioHook. Owner thread until the run starts, then the run thread.
-  TAudioHookEvent FOnAudioHook;
-  // Work objects of packet processing, reused for every packet so that a
-  // steady run allocates nothing per packet. Run thread.
-  media::FramePtr FDecodedFrame;
-  media::PacketPtr FCopyPacket;
-  media::PacketPtr FDecodePacket;
-  // The decoded audio as interleaved samples for the audio hook (only grows).
-  std::vector<uint8_t> Fsamples;
+  // Encodes ASub (decoded from AIst, APts in AIst's time base) for the
+  // subtitle stream AOst of output AContext: two packets (show and clear)
+  // for DVB subtitles, one otherwise. Raises FFmpegException "Subtitle
+  // packets must have a pts" (with exit_on_error; logged otherwise) or
+  // "Subtitle encoding failed".
+  void OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, AVSubtitle& ASub,
+                      int64_t APts);
+
   // The output buffer of subtitle encoding, made at first use; one per
   // engine, so tasks never share it. Run thread.
   std::vector<uint8_t> FSubtitleOut;
 
-  // --- Video output path, filter graph and hooks (video/, hooks/) ---
+  // --- run/drain.cpp: the end of an input ---
+ protected:
+  // Join mode: keeps the settings of AOst's shared encoder, which is about
+  // to be opened for the first time, for opening it afresh for the further
+  // inputs (the encoders' opening calls it right before avcodec_open2).
+  static void SaveJoinEncoderSettings(TAVOutputStream& AOst);
+
+ private:
+  // Join mode: the end of the current input file; true when it
+  // was the last one.
+  bool JoinEndOfFile(TRunState& ARun);
+  void ReopenJoinEncoders(const TRunState& ARun);
+  // Drains the encoders of the streams fed by input stream AIstIndex.
+  void DrainEncoders(int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable);
+
+  // --- hooks/video_hooks.cpp: the video hooks on input and output pictures ---
  public:
   // The hooks are bound before the task starts (owner thread) and called on
   // the run's thread; a video hook that asks to stop, or whose bitmap cannot
@@ -509,12 +546,6 @@ class TCustomFFmpeg : protected TEngineOptions {
   // The bitmap formats of the hooks' converters (media::TFormatConverter).
   media::TFormatConverter& InputVideoHookConverter() { return FInputVideoHook; }
   media::TFormatConverter& OutputVideoHookConverter() { return FOutputVideoHook.Converter; }
-
-  // Replaces the post-hook set under the process-wide post-hook lock (any
-  // thread; the main thread keeps serving the calls that workers hand over
-  // while it waits for the lock). Removing phPreview closes the preview.
-  void SetPostHooks(TPostHooks AHooks);
-  TPostHooks PostHooks() const;
 
  protected:
   // Input side, for every decoded picture of AIst (ProcessInputPacket):
@@ -531,12 +562,52 @@ class TCustomFFmpeg : protected TEngineOptions {
   // about to be encoded by AEnc), making it private first. True when the
   // output converter's bitmap holds the picture.
   bool ApplyOutputHooks(AVFrame& APicture, const AVCodecContext& AEnc, int32_t AFrameNumber, int64_t APTS);
+
+  // Hooks; see the setters. Owner thread until the run starts, then the run thread.
+  TVideoHookEvent FOnInputVideoHook;
+  TVideoHookEvent FOnOutputVideoHook;
+  TFrameHookEvent FOnInputFrameHook;
+  TFrameHookEvent FOnOutputFrameHook;
+  TPreviewBitmapEvent FOnPreviewBitmap;
+  // The bitmap converter of the input video hook. Run thread.
+  media::TFormatConverter FInputVideoHook;
+  // The output video hook's converter and the preview (see TPostHookContext).
+  TPostHookContext FOutputVideoHook;
+
+  // One deinterlacer per input stream that has pictures to deinterlace. Run thread.
+  std::map<const TAVInputStream*, TDeinterlacer> FDeinterlacers;
+
+  // --- hooks/post_hooks.cpp: the post hooks and the preview ---
+ public:
+  // Replaces the post-hook set under the process-wide post-hook lock (any
+  // thread; the main thread keeps serving the calls that workers hand over
+  // while it waits for the lock). Removing phPreview closes the preview.
+  void SetPostHooks(TPostHooks AHooks);
+  TPostHooks PostHooks() const;
+
+ protected:
   // The preview of APicture (post hooks), at most once per PreviewInterval,
   // under the post-hook lock. ABitmapReady: the output converter's bitmap
   // already holds the picture.
   void RunPostHooks(const AVFrame& APicture, const AVCodecContext& AEnc, bool ABitmapReady, int64_t APTS,
                     int32_t AFrameNumber);
 
+  // Frees what the video path keeps for the engine's life: the
+  // deinterlacers, the video statistics file and the preview window.
+  void ReleaseVideoOutput();
+
+  // The post hooks and whether they changed since the last preview. Guarded
+  // by the post-hook lock; set by any thread, read by the run thread.
+  TPostHooks FPostHooks;
+  bool FPostHooksChanged = false;
+
+ private:
+  // Pieces of RunPostHooks (post-hook lock held).
+  bool PreviewDue();
+  bool PreviewBitmapOf(const AVFrame& APicture, const AVCodecContext& AEnc, bool ABitmapReady);
+
+  // --- video/video_out.cpp: a picture to the encoder: rate, size, hooks ---
+ protected:
   // Encodes APicture, decoded from AIst (or taken from the filter graph), for
   // the video stream AOst of output AContext: frame-rate synchronisation
   // (drops and duplicates), the frame limit, scaling, the output and post
@@ -545,16 +616,50 @@ class TCustomFFmpeg : protected TEngineOptions {
   // allocate temp picture, check pix fmt", "Cannot get resampling context",
   // "Video encoding failed", WriteFrame's failures). Run thread.
   int OutputVideoFrame(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, AVFrame& APicture);
+
+ private:
+  // Pieces of OutputVideoFrame.
+  // How often the picture goes out (0: dropped); moves AOst.sync_opts.
+  int64_t SyncVideoFrames(const AVFormatContext* AContext, TAVOutputStream& AOst, const AVCodecContext& AEnc);
+  // How long the picture being encoded lasts, in output frame periods: the
+  // filter graph's frame period, else the input's step to its next picture;
+  // one period when neither is known.
+  double PictureDuration(const TAVOutputStream& AOst, const TAVInputStream& AIst, const AVCodecContext& AEnc) const;
+  AVFrame& ScaleVideoPicture(TAVOutputStream& AOst, const TAVInputStream& AIst, AVCodecContext& AEnc,
+                             AVFrame& APicture);
+  bool NoteGeometryChange(TAVOutputStream& AOst, const TAVInputStream& AIst);
+  // One output frame of APicture: its own copy with flags, time, forced key
+  // frame and hooks, encoded. ADecoded is the picture as it came in.
+  int EncodeOneVideoFrame(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc,
+                          const AVFrame& APicture, const AVFrame& ADecoded);
+
+  // --- video/video_encode.cpp: pictures encoded and written ---
+ protected:
   // The end of an encoded video stream AOst (drain at the end of its input):
   // flushes the encoder and writes its delayed packets (with their two-pass
   // statistics). Returns the size of the last packet written (0 when none);
   // a second call writes nothing. Raises as OutputVideoFrame.
   int DrainVideoEncoder(AVFormatContext* AContext, TAVOutputStream& AOst);
+
+ private:
+  // Sends APicture (null: the end of the stream) to the encoder and writes
+  // every packet it gives; the size of the last one, 0 when none.
+  int EncodeVideoPicture(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc,
+                         const AVFrame* APicture);
+  void WriteVideoPacket(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc, AVPacket& APacket);
+
+  // --- video/video_stats.cpp: the video statistics file ---
+ protected:
   // One line of the video statistics file Fvstats_filename (opened on first
   // use) for the packet of AFrameSize bytes just written for AOst. Raises
   // FFmpegException "fopen fail: <name>".
   void WriteVideoStats(AVFormatContext* AContext, const TAVOutputStream& AOst, int AFrameSize);
 
+  // The video statistics file, opened at the first line. Run thread.
+  FilePtr Fvstats_file;
+
+  // --- video/filter_graph.cpp: the video filter graph ---
+ protected:
   // Whether AOst's pictures pass through a filter graph: in filter mode
   // (FEnableFilter), or when its pictures are turned upright.
   bool FiltersVideo(const TAVOutputStream& AOst) const { return FEnableFilter || AOst.display_turn.Shown(); }
@@ -587,54 +692,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // input, negative on an error of the graph.
   int PullFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst);
 
-  // Frees what the video path keeps for the engine's life: the
-  // deinterlacers, the video statistics file and the preview window.
-  void ReleaseVideoOutput();
-
-  // Hooks; see the setters. Owner thread until the run starts, then the run thread.
-  TVideoHookEvent FOnInputVideoHook;
-  TVideoHookEvent FOnOutputVideoHook;
-  TFrameHookEvent FOnInputFrameHook;
-  TFrameHookEvent FOnOutputFrameHook;
-  TPreviewBitmapEvent FOnPreviewBitmap;
-  // The bitmap converter of the input video hook. Run thread.
-  media::TFormatConverter FInputVideoHook;
-  // The output video hook's converter and the preview (see TPostHookContext).
-  TPostHookContext FOutputVideoHook;
-  // The post hooks and whether they changed since the last preview. Guarded
-  // by the post-hook lock; set by any thread, read by the run thread.
-  TPostHooks FPostHooks;
-  bool FPostHooksChanged = false;
-  // The video statistics file, opened at the first line. Run thread.
-  FilePtr Fvstats_file;
-  // One deinterlacer per input stream that has pictures to deinterlace. Run thread.
-  std::map<const TAVInputStream*, TDeinterlacer> FDeinterlacers;
-
- private:
-  // Pieces of OutputVideoFrame.
-  // How often the picture goes out (0: dropped); moves AOst.sync_opts.
-  int64_t SyncVideoFrames(const AVFormatContext* AContext, TAVOutputStream& AOst, const AVCodecContext& AEnc);
-  // How long the picture being encoded lasts, in output frame periods: the
-  // filter graph's frame period, else the input's step to its next picture;
-  // one period when neither is known.
-  double PictureDuration(const TAVOutputStream& AOst, const TAVInputStream& AIst, const AVCodecContext& AEnc) const;
-  AVFrame& ScaleVideoPicture(TAVOutputStream& AOst, const TAVInputStream& AIst, AVCodecContext& AEnc,
-                             AVFrame& APicture);
-  bool NoteGeometryChange(TAVOutputStream& AOst, const TAVInputStream& AIst);
-  // One output frame of APicture: its own copy with flags, time, forced key
-  // frame and hooks, encoded. ADecoded is the picture as it came in.
-  int EncodeOneVideoFrame(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc,
-                          const AVFrame& APicture, const AVFrame& ADecoded);
-  // Sends APicture (null: the end of the stream) to the encoder and writes
-  // every packet it gives; the size of the last one, 0 when none.
-  int EncodeVideoPicture(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc,
-                         const AVFrame* APicture);
-  void WriteVideoPacket(AVFormatContext* AContext, TAVOutputStream& AOst, AVCodecContext& AEnc, AVPacket& APacket);
-  // Pieces of RunPostHooks (post-hook lock held).
-  bool PreviewDue();
-  bool PreviewBitmapOf(const AVFrame& APicture, const AVCodecContext& AEnc, bool ABitmapReady);
-
-  // --- Audio output path (audio/) ---
+  // --- audio/audio_out.cpp: a chunk of decoded audio to the encoder ---
  protected:
   // Turns one chunk of decoded audio of AIst (ADecoded: a decoder's frame,
   // any sample format, planar or packed) into packets of the encoded audio
@@ -647,38 +705,17 @@ class TCustomFFmpeg : protected TEngineOptions {
   // frame size, the whole chunk at once. Every packet goes through WriteFrame
   // and adds its size to Faudio_size. Raises FFmpegException. Run thread.
   void do_audio_out(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, const AVFrame& ADecoded);
-  // The end of an encoded audio stream AOst, for the drain at the end of its
-  // input (after the decoder has given its last frames): encodes what the
-  // resampler still holds and, for encoders with a frame size, what is left
-  // in the FIFO (a short last frame when the encoder takes one, else a whole
-  // frame padded with silence), then drains such an encoder and writes its
-  // delayed packets. A second call writes nothing more. Raises FFmpegException "Audio encoding failed" (or
-  // WriteFrame's failures). Run thread.
-  void FlushAudioOutput(AVFormatContext* AContext, TAVOutputStream& AOst);
 
   // Pieces of do_audio_out.
   enum class TAudioSyncStep { kConvert, kRegrow, kNothingLeft };
   // Grows Faudio_buf for ARequested input samples per channel of ADecoded;
   // returns the room the coded chunk may take (bytes).
   int64_t PrepareAudioBuffers(const TAVOutputStream& AOst, const AVFrame& ADecoded, int64_t ARequested);
-  void UpdateAudioConverters(TAVOutputStream& AOst, const TAVInputStream& AIst, const AVFrame& ADecoded);
   // Applies the synchronisation to the input AInput of ACount samples per
   // channel: may drop samples from its start or put it behind silence in
   // Finput_tmp (kRegrow first when the buffers must grow for that).
   TAudioSyncStep SyncAudioInput(TAVOutputStream& AOst, TAVInputStream& AIst, int64_t& ARequested,
                                 TSamplePlanes& AInput, int& ACount);
-  // Resamples or converts ACount samples of AInput into Faudio_buf, filling
-  // AOutput, or passes AInput on; returns the samples to encode (ACount
-  // becomes their number), null when a failed conversion drops the chunk.
-  TSamplePlanes* ConvertAudio(TAVOutputStream& AOst, TSamplePlanes& AInput, TSamplePlanes& AOutput, int& ACount);
-  void EncodeAudioSamples(AVFormatContext* AContext, TAVOutputStream& AOst, TSamplePlanes& ASamples, int ACount,
-                          int64_t AAudioOutSize);
-  // Sends AFrame (null: the end of the stream) to AOst's encoder and writes
-  // every packet it gives.
-  void EncodeAudioFrame(AVFormatContext* AContext, TAVOutputStream& AOst, AVFrame* AFrame);
-  // Faudio_frame, writable, in AEnc's format, holding ACount samples per channel.
-  AVFrame& AudioEncoderFrame(const AVCodecContext& AEnc, int ACount);
-  AVAudioFifo& AudioFifo(TAVOutputStream& AOst);
 
   // Work memory of the audio output path. It only grows, so a steady stream
   // allocates nothing per chunk; it is freed with the engine's resources.
@@ -691,7 +728,35 @@ class TCustomFFmpeg : protected TEngineOptions {
   int32_t Faudio_frame_capacity = 0;  // samples per channel Faudio_frame has room for
   media::PacketPtr Faudio_pkt;         // receives the encoder's packets
 
-  // --- Output files and streams (output/) ---
+  // --- audio/audio_resample.cpp: the stream's resampler ---
+ protected:
+  void UpdateAudioConverters(TAVOutputStream& AOst, const TAVInputStream& AIst, const AVFrame& ADecoded);
+  // Resamples or converts ACount samples of AInput into Faudio_buf, filling
+  // AOutput, or passes AInput on; returns the samples to encode (ACount
+  // becomes their number), null when a failed conversion drops the chunk.
+  TSamplePlanes* ConvertAudio(TAVOutputStream& AOst, TSamplePlanes& AInput, TSamplePlanes& AOutput, int& ACount);
+
+  // --- audio/audio_encode.cpp: audio frames encoded and written ---
+ protected:
+  // The end of an encoded audio stream AOst, for the drain at the end of its
+  // input (after the decoder has given its last frames): encodes what the
+  // resampler still holds and, for encoders with a frame size, what is left
+  // in the FIFO (a short last frame when the encoder takes one, else a whole
+  // frame padded with silence), then drains such an encoder and writes its
+  // delayed packets. A second call writes nothing more. Raises FFmpegException "Audio encoding failed" (or
+  // WriteFrame's failures). Run thread.
+  void FlushAudioOutput(AVFormatContext* AContext, TAVOutputStream& AOst);
+
+  void EncodeAudioSamples(AVFormatContext* AContext, TAVOutputStream& AOst, TSamplePlanes& ASamples, int ACount,
+                          int64_t AAudioOutSize);
+  // Sends AFrame (null: the end of the stream) to AOst's encoder and writes
+  // every packet it gives.
+  void EncodeAudioFrame(AVFormatContext* AContext, TAVOutputStream& AOst, AVFrame* AFrame);
+  // Faudio_frame, writable, in AEnc's format, holding ACount samples per channel.
+  AVFrame& AudioEncoderFrame(const AVCodecContext& AEnc, int ACount);
+  AVAudioFifo& AudioFifo(TAVOutputStream& AOst);
+
+  // --- output/output_file.cpp: opening an output ---
  public:
   // Creates output file AFileName (UTF-8 path or URL): the muxer forced by
   // option f or chosen from the name, one stream of each kind that the
@@ -702,11 +767,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // the process, or an output of another engine, is refused before anything
   // touches it. AJoin with more than one input turns join mode on.
   int OpenOutputFile(const std::string& AFileName, bool AJoin);
-  // After a join-flagged OpenOutputFile: one output entry per input, all
-  // writing the first output's file, and the total output duration. Nothing
-  // happens outside join mode. Raises platform::Exception "Could not alloc
-  // output stream" (or "Too many output files." beyond the capacity).
-  void SetupJoin();
+
   // Number of output entries (Fnb_output_files).
   int OutputFileCount() const { return static_cast<int>(Foutput_files.size()); }
   bool JoinMode() const { return FJoinMode; }
@@ -718,23 +779,70 @@ class TCustomFFmpeg : protected TEngineOptions {
   // (with AJoin: every input has data, or every one an attachment, or every
   // one an unknown stream).
   void check_inputs(int& AHasVideo, int& AHasAudio, bool AJoin, int& AHasData, int& AHasSubtitle) const;
+
+  // Set once a join-flagged output was opened with more than one input;
+  // FEnableFilter once a video filter text was set when an output was opened.
+  // Owner thread, then read by the run thread.
+  bool FJoinMode = false;
+  bool FEnableFilter = false;
+
+ private:
+  // Pieces of output and stream creation. CreateOutputStreams gives the
+  // failure text, empty when the streams were made.
+  std::string CreateOutputStreams(AVFormatContext& AContext, int AFileIndex, bool AJoin);
+  void FinishOutputFile(AVFormatContext& AContext);
+  bool OpenOutputIO(AVFormatContext& AContext, const std::string& AFileName);
+  void ApplyMuxerSettings(AVFormatContext& AContext);
+  void ResetOutputOptions();
+
+  // --- output/join.cpp: several inputs into one output ---
+ public:
+  // After a join-flagged OpenOutputFile: one output entry per input, all
+  // writing the first output's file, and the total output duration. Nothing
+  // happens outside join mode. Raises platform::Exception "Could not alloc
+  // output stream" (or "Too many output files." beyond the capacity).
+  void SetupJoin();
+
+ protected:
+  // Join mode: the record of stream AStreamIndex for output entry
+  // AFileIndex, repeating the record of that stream of output 0 (see
+  // TAVOutputStream::join_origin).
+  TAVOutputStream* CloneOutputStream(int AFileIndex, int AStreamIndex);
+
+  // --- output/output_streams.cpp: an output's streams ---
+ protected:
   // The record of the stream just added to AContext (its last stream), as
   // stream AContext->nb_streams - 1 of output file AFileIndex. It starts with
   // an encoder context without codec, which the stream routines replace.
   // Raises platform::Exception "Could not alloc output stream".
   TAVOutputStream* NewOutputStream(AVFormatContext* AContext, int AFileIndex);
+
   // One stream of that kind in output AContext (file number AFileIndex), set
   // up from the stream options, which are then reset. Raise FFmpegException
   // (FindCodec's texts, "Could not alloc stream", "error parsing
   // rc_override", "Data stream encoding not supported yet (only streamcopy)").
-  void new_video_stream(AVFormatContext* AContext, int AFileIndex);
   void new_audio_stream(AVFormatContext* AContext, int AFileIndex);
   void new_subtitle_stream(AVFormatContext* AContext, int AFileIndex);
   void new_data_stream(AVFormatContext* AContext, int AFileIndex);
-  // Join mode: the record of stream AStreamIndex for output entry
-  // AFileIndex, repeating the record of that stream of output 0 (see
-  // TAVOutputStream::join_origin).
-  TAVOutputStream* CloneOutputStream(int AFileIndex, int AStreamIndex);
+
+ private:
+  TAVOutputStream& StartOutputStream(AVFormatContext* AContext, int AFileIndex, std::string& ACodecName,
+                                     std::string* ALanguage);
+  const AVCodec* ChooseEncoder(const AVFormatContext& AContext, AVMediaType AType, std::string& ACodecName,
+                               std::string* ALanguage, AVCodecID& ACodecId);
+  void CommonStreamSettings(AVFormatContext& AContext, TAVOutputStream& AOst, AVMediaType AType, uint32_t ATag);
+  void SetupAudioEncoding(TAVOutputStream& AOst, const AVCodec* ACodec, AVCodecID ACodecId);
+
+  // --- output/output_video_stream.cpp: an output's video stream ---
+ protected:
+  // The video stream, set up as new_audio_stream sets up the sound.
+  void new_video_stream(AVFormatContext* AContext, int AFileIndex);
+
+ private:
+  void SetupVideoEncoding(TAVOutputStream& AOst, const AVCodec* ACodec, AVCodecID ACodecId);
+
+  // --- output/write_frame.cpp: packets through the bitstream filters into the muxer ---
+ protected:
   // Writes APacket (in the time base of its stream of AContext) through the
   // bitstream filters AFilters, in order, then interleaved into AContext. The
   // packet's data is taken over: it comes back blank. A failing filter is
@@ -745,30 +853,11 @@ class TCustomFFmpeg : protected TEngineOptions {
   void WriteFrame(AVFormatContext* AContext, AVPacket* APacket, AVCodecContext* ACodecContext,
                   const TBitstreamFilterChain& AFilters);
 
-  // Set once a join-flagged output was opened with more than one input;
-  // FEnableFilter once a video filter text was set when an output was opened.
-  // Owner thread, then read by the run thread.
-  bool FJoinMode = false;
-  bool FEnableFilter = false;
   // Bitstream filters are set up when their first packet passes: the result
   // of av_bsf_init by filter. Run thread.
   std::map<const AVBSFContext*, int> Fbsf_init_results;
 
  private:
-  // Pieces of output and stream creation. CreateOutputStreams gives the
-  // failure text, empty when the streams were made.
-  std::string CreateOutputStreams(AVFormatContext& AContext, int AFileIndex, bool AJoin);
-  TAVOutputStream& StartOutputStream(AVFormatContext* AContext, int AFileIndex, std::string& ACodecName,
-                                     std::string* ALanguage);
-  const AVCodec* ChooseEncoder(const AVFormatContext& AContext, AVMediaType AType, std::string& ACodecName,
-                               std::string* ALanguage, AVCodecID& ACodecId);
-  void CommonStreamSettings(AVFormatContext& AContext, TAVOutputStream& AOst, AVMediaType AType, uint32_t ATag);
-  void SetupVideoEncoding(TAVOutputStream& AOst, const AVCodec* ACodec, AVCodecID ACodecId);
-  void SetupAudioEncoding(TAVOutputStream& AOst, const AVCodec* ACodec, AVCodecID ACodecId);
-  void FinishOutputFile(AVFormatContext& AContext);
-  bool OpenOutputIO(AVFormatContext& AContext, const std::string& AFileName);
-  void ApplyMuxerSettings(AVFormatContext& AContext);
-  void ResetOutputOptions();
   int BitstreamFilterInitResult(AVBSFContext& AFilter, const AVStream& AStream, const AVBSFContext* APrevious);
   void FilterAndWrite(AVFormatContext* AContext, AVPacket* APacket, AVCodecContext* ACodecContext,
                       const TBitstreamFilterChain& AFilters, size_t AFirst);
