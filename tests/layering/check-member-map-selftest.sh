@@ -50,7 +50,7 @@ void TCustomFFmpeg::Twice() {}
 // void TCustomFFmpeg::Hidden() {} is a comment
 SOURCE
 cat > "$tree/engine/output/open.cpp" <<'SOURCE'
-void TCustomFFmpeg::Open(const char* AName) {}
+void TCustomFFmpeg::Open(const char* AName) { TCustomFFmpeg::Stop(); }
 void TCustomFFmpeg::Twice() {}
 void TCustomFFmpeg::Undeclared() {}
 SOURCE

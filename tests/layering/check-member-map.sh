@@ -27,7 +27,7 @@ definitions=$(mktemp)
 trap 'rm -f "$definitions"' EXIT
 find . -name '*.cpp' | sed 's|^\./||' | sort | while read -r file; do
   grep -E '^([^[:space:]/#].*)?TCustomFFmpeg::~?[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(\(|::)' "$file" |
-    sed -E 's/^.*TCustomFFmpeg::(~?[A-Za-z_][A-Za-z0-9_]*).*$/\1/' |
+    sed -E 's/TCustomFFmpeg::/@@/; s/^.*@@(~?[A-Za-z_][A-Za-z0-9_]*).*$/\1/' |
     sort -u | sed "s|^|$file |"
 done > "$definitions"
 files=$(find . -type f | sed 's|^\./||')
@@ -59,8 +59,8 @@ in_class && /^};/ { in_class = 0; next }
   code = $0; sub(/\/\/.*$/, "", code)
   body = index(code, "{")
   for (i = 1; i <= count; i++) {
-    name = names[i]; pattern = name
-    if (!match(code, "(^|[^A-Za-z0-9_.>:~])" pattern "[ \t]*\\(") && !match(code, "class[ \t]+" pattern "([^A-Za-z0-9_]|$)"))
+    name = names[i]
+    if (!match(code, "(^|[^A-Za-z0-9_.>:~])" name "[ \t]*\\(") && !match(code, "class[ \t]+" name "([^A-Za-z0-9_]|$)"))
       continue
     if (body && RSTART > body) continue
     declared[name] = 1
