@@ -1,7 +1,7 @@
+#include "app/main_window/frm_main.h"
 #include "app/program/application.h"
 #include "app/program/command_line_paths.h"
 #include "app/program/forms.h"
-#include "app/main_window/frm_main.h"
 #include "media/loader/ff_loader.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
 #include "cli/program_folder.h"
 
+#include "media/filters/native_filter_registry.h"
+#include "media/loader/ff_loader.h"
 #include "media/loader/library_id.h"
 #include "media/loader/library_search.h"
-#include "media/loader/ff_loader.h"
-#include "media/filters/native_filter_registry.h"
 #include "platform/special_folders.h"
 
 namespace cli {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "media/ffmpeg/ffmpeg_api.h"
 #include "media/decode/format_converter.h"
+#include "media/ffmpeg/ffmpeg_api.h"
 #include "platform/bitmap.h"
 
 namespace encoder {

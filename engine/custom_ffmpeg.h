@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/video/deinterlacer.h"
+#include "engine/audio/sample_planes.h"
 #include "engine/engine_options.h"
 #include "engine/hooks/frame_hooks.h"
+#include "engine/hooks/video_hook_types.h"
 #include "engine/records.h"
 #include "engine/run_state.h"
-#include "engine/audio/sample_planes.h"
-#include "engine/hooks/video_hook_types.h"
-#include "media/options/ff_options.h"
+#include "engine/video/deinterlacer.h"
 #include "media/log/ff_logger.h"
+#include "media/options/ff_options.h"
 #include "platform/event.h"
 #include "platform/pause_gate.h"
 #include "platform/thread.h"

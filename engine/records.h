@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/video/native_stages.h"
-#include "media/probe/display_turn.h"
 #include "media/ffmpeg/ffmpeg_ptr.h"
+#include "media/probe/display_turn.h"
 
 namespace engine {
 

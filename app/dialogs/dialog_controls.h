@@ -3,8 +3,8 @@
 #include <QString>
 #include <exception>
 
-#include "app/program/application.h"
 #include "app/dialogs/design_geometry.h"
+#include "app/program/application.h"
 #include "platform/exceptions.h"
 
 namespace app {

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/program/application.h"
 #include "app/dialogs/dialog_controls.h"
+#include "app/program/application.h"
 #include "settings/common.h"
 
 namespace {

@@ -15,18 +15,18 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "app/program/application.h"
 #include "app/dialogs/design_geometry.h"
-#include "app/list/file_list_view.h"
-#include "app/program/forms.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_help_dialog.h"
-#include "app/program/log_file.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
-#include "media/loader/library_search.h"
+#include "app/list/file_list_view.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
+#include "app/program/log_file.h"
 #include "media/filters/native_filter_registry.h"
+#include "media/loader/library_search.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "platform/ini_file.h"

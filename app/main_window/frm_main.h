@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run/conversion_run.h"
 #include "app/program/log_file.h"
+#include "app/run/conversion_run.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/profile_output_records.h"
 #include "media/decode/ff_decoder.h"

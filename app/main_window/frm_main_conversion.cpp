@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/program/application.h"
 #include "app/list/duration_text.h"
-#include "app/run/existing_outputs.h"
 #include "app/list/file_list_view.h"
-#include "app/program/forms.h"
-#include "app/main_window/frm_main.h"
 #include "app/list/progress_percent.h"
 #include "app/list/progress_text.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
+#include "app/run/existing_outputs.h"
 #include "app/run/run_notification.h"
 #include "app/run/run_summary.h"
 #include "encoder/profile_output_records.h"

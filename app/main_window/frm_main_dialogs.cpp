@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/program/application.h"
 #include "app/dialogs/folder_tree.h"
-#include "app/program/forms.h"
 #include "app/dialogs/frm_directory.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
 #include "settings/common.h"
 
 // A dialog already open is refilled and stays open.

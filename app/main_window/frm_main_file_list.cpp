@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/program/application.h"
+#include "app/dialogs/open_video_dialog.h"
 #include "app/list/duration_text.h"
 #include "app/list/file_drop_target.h"
 #include "app/list/file_list_view.h"
 #include "app/list/folder_listing.h"
-#include "app/main_window/frm_main.h"
-#include "app/dialogs/open_video_dialog.h"
 #include "app/list/progress_delegate.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
 #include "media/io/input_file_check.h"
 #include "platform/dispatch.h"
 

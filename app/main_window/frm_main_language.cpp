@@ -11,13 +11,13 @@
 #include <QTableWidget>
 #include <type_traits>
 
-#include "app/program/forms.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_help_dialog.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/forms.h"
 #include "app/program/qt_translation.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"

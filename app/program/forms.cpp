@@ -1,13 +1,13 @@
 #include "app/program/forms.h"
 
-#include "app/program/application.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_help_dialog.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
 #include "settings/common.h"
 
 TfrmMain* frmMain = nullptr;

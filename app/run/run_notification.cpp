@@ -7,8 +7,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include "app/program/desktop_identity.h"
 #include "app/list/file_list_view.h"
+#include "app/program/desktop_identity.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 

@@ -15,16 +15,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/program/application.h"
-#include "app/list/file_list_view.h"
-#include "app/program/forms.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_help_dialog.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/list/file_list_view.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
 #include "media/loader/ff_loader.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/program/application.h"
 #include "app/list/file_list_view.h"
-#include "app/program/forms.h"
 #include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
 #include "media/loader/ff_loader.h"
 
 namespace {

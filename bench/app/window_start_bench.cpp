@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/main_window/frm_main.h"
 #include "app/program/application.h"
 #include "app/program/forms.h"
-#include "app/main_window/frm_main.h"
 
 int main(int argc, char** argv) {
   app::Application application(argc, argv);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/engine_options.h"
-#include "media/options/ff_options.h"
 #include "media/ffmpeg/ffmpeg_ptr.h"
+#include "media/options/ff_options.h"
 
 namespace engine {
 

@@ -2,11 +2,11 @@
 // to the start time and adds the file and its streams to the input tables.
 
 #include "engine/custom_ffmpeg.h"
-#include "media/io/host_stream_io.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_streams.h"
 #include "engine/output/open_file_registry.h"
 #include "media/ffmpeg/error_text.h"
+#include "media/io/host_stream_io.h"
 #include "media/io/input_file_check.h"
 #include "platform/format.h"
 

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "engine/custom_ffmpeg.h"
-#include "media/io/host_stream_io.h"
 #include "engine/output/open_file_registry.h"
 #include "media/ffmpeg/error_text.h"
 #include "media/ffmpeg/interrupt_cb.h"
+#include "media/io/host_stream_io.h"
 #include "platform/format.h"
 
 namespace engine {

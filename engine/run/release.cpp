@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "engine/custom_ffmpeg.h"
-#include "media/io/host_stream_io.h"
 #include "engine/output/open_file_registry.h"
 #include "media/ffmpeg/codec_lock.h"
-#include "media/io/file_utils.h"
 #include "media/ffmpeg/interrupt_cb.h"
+#include "media/io/file_utils.h"
+#include "media/io/host_stream_io.h"
 #include "media/loader/ff_loader.h"
 
 namespace engine {

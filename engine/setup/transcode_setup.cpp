@@ -11,8 +11,8 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/output/write_failure.h"
 #include "media/ffmpeg/interrupt_cb.h"
-#include "media/text/media_text.h"
 #include "media/ffmpeg/thread_id.h"
+#include "media/text/media_text.h"
 #include "platform/dispatch.h"
 #include "platform/format.h"
 

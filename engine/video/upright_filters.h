@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "media/probe/display_turn.h"
 #include "media/ffmpeg/ffmpeg_api.h"
+#include "media/probe/display_turn.h"
 
 namespace engine {
 

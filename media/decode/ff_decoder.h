@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "media/probe/custom_decoder.h"
 #include "media/decode/format_converter.h"
 #include "media/decode/stream_decoder.h"
+#include "media/probe/custom_decoder.h"
 
 // The last picture a TFFDecoder decoded.
 struct TFrameInfo {

@@ -6,9 +6,9 @@
 #include "media/ffmpeg/codec_lock.h"
 #include "media/ffmpeg/ffmpeg_api.h"
 #include "media/ffmpeg/fp_env.h"
+#include "media/filters/native_filter_registry.h"
 #include "media/loader/library_module.h"
 #include "media/log/ff_logger.h"
-#include "media/filters/native_filter_registry.h"
 #include "platform/format.h"
 
 namespace media {

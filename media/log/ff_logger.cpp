@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "media/ffmpeg/ffmpeg_api.h"
-#include "media/log/log_object_prefix.h"
-#include "media/log/log_list.h"
 #include "media/ffmpeg/thread_id.h"
+#include "media/log/log_list.h"
+#include "media/log/log_object_prefix.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 

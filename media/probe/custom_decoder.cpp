@@ -1,8 +1,8 @@
 #include "media/probe/custom_decoder.h"
 
 #include "media/loader/ff_loader.h"
-#include "media/log/log_level.h"
 #include "media/log/ff_logger.h"
+#include "media/log/log_level.h"
 #include "platform/dispatch.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"

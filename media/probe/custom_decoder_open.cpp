@@ -5,9 +5,9 @@
 
 #include "media/probe/custom_decoder.h"
 #include "media/ffmpeg/error_text.h"
+#include "media/ffmpeg/interrupt_cb.h"
 #include "media/io/file_utils.h"
 #include "media/io/input_file_check.h"
-#include "media/ffmpeg/interrupt_cb.h"
 #include "media/loader/ff_loader.h"
 #include "media/text/text_utils.h"
 #include "platform/format.h"

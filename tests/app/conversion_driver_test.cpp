@@ -15,12 +15,12 @@
 #include <map>
 #include <set>
 
-#include "app/run/existing_outputs.h"
-#include "app/list/file_list_view.h"
-#include "app/program/forms.h"
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/list/file_list_view.h"
+#include "app/program/forms.h"
+#include "app/run/existing_outputs.h"
 #include "encoder/ffmpeg_task.h"
 #include "encoder/records_text.h"
 #include "settings/common.h"

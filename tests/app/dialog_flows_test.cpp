@@ -18,11 +18,11 @@
 #include <QTreeView>
 #include <functional>
 
-#include "app/list/file_list_view.h"
 #include "app/dialogs/folder_tree.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/list/file_list_view.h"
 #include "settings/common.h"
 #include "tests/app/main_window_fixture.h"
 

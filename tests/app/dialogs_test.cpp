@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program/application.h"
 #include "app/dialogs/design_geometry.h"
 #include "app/dialogs/folder_tree.h"
 #include "app/dialogs/frm_batch_add.h"
@@ -40,6 +39,7 @@
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/program/application.h"
 #include "platform/exceptions.h"
 #include "platform/ini_file.h"
 #include "platform/shell.h"

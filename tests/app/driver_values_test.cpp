@@ -9,9 +9,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/dialogs/open_video_dialog.h"
 #include "app/list/duration_text.h"
 #include "app/list/folder_listing.h"
-#include "app/dialogs/open_video_dialog.h"
 #include "app/list/progress_percent.h"
 #include "platform/exceptions.h"
 #include "tests/app/test_app.h"

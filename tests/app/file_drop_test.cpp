@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QUrl>
 
-#include "app/program/command_line_paths.h"
 #include "app/list/file_list_view.h"
+#include "app/program/command_line_paths.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "app/dialogs/frm_batch_add.h"
 #include "app/list/duration_text.h"
 #include "app/list/file_list_view.h"
-#include "app/dialogs/frm_batch_add.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {

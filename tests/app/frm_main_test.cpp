@@ -15,17 +15,17 @@
 #include <functional>
 #include <sstream>
 
-#include "app/program/application.h"
-#include "app/program/forms.h"
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_help_dialog.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_over_write.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
 #include "media/ffmpeg/ffmpeg_api.h"
-#include "media/loader/ff_loader.h"
 #include "media/filters/native_filter_registry.h"
+#include "media/loader/ff_loader.h"
 #include "platform/ini_file.h"
 #include "settings/common.h"
 #include "settings/video_profile.h"

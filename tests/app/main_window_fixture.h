@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/program/application.h"
-#include "app/run/existing_outputs.h"
-#include "app/list/file_list_view.h"
-#include "app/program/forms.h"
-#include "app/main_window/frm_main.h"
 #include "app/dialogs/frm_over_write.h"
+#include "app/list/file_list_view.h"
+#include "app/main_window/frm_main.h"
+#include "app/program/application.h"
+#include "app/program/forms.h"
+#include "app/run/existing_outputs.h"
 #include "platform/shell.h"
 #include "tests/app/test_app.h"
 

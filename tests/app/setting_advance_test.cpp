@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/application.h"
 #include "app/dialogs/frm_setting_advance.h"
+#include "app/program/application.h"
 #include "settings/advanced_values.h"
 #include "settings/video_profile.h"
 #include "tests/app/test_app.h"

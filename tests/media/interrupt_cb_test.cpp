@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "media/ffmpeg/ffmpeg_api.h"
-#include "media/loader/ff_loader.h"
 #include "media/ffmpeg/thread_id.h"
+#include "media/loader/ff_loader.h"
 #include "platform/event.h"
 
 namespace media {

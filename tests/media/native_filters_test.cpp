@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "media/filters/bound_values.h"
 #include "media/ffmpeg/ffmpeg_ptr.h"
 #include "media/filters/adjust_filter.h"
+#include "media/filters/bound_values.h"
 #include "media/filters/native_filter_registry.h"
 #include "tests/media/media_libraries.h"
 
