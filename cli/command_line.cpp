@@ -44,15 +44,25 @@ TTaken TakeLogArgument(const std::vector<std::string>& AArgs, size_t& AIndex, TL
   return TTaken::Yes;
 }
 
+// Takes -y or -n at AArg; an error when the other one was given too.
+TTaken TakeExistingFlag(const std::string& AArg, TExistingFlags& AFlags, std::string& AError) {
+  if (AArg != "-y" && AArg != "-n") return TTaken::No;
+  (AArg == "-y" ? AFlags.Overwrite : AFlags.SkipExisting) = true;
+  if (!AFlags.Overwrite || !AFlags.SkipExisting) return TTaken::Yes;
+  AError = "-y (replace existing outputs) and -n (skip them) exclude each other";
+  return TTaken::Error;
+}
+
 bool ParseRaw(const std::vector<std::string>& AArgs, TCliCommand& ACommand, std::string& AError) {
   bool pendingStep = false;  // options or --join waiting for their -i or -o
   bool join = false;
   for (size_t i = 1; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
     std::string value;
-    const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
-    if (logging == TTaken::Error) return false;
-    if (logging == TTaken::Yes) continue;
+    TTaken taken = TakeLogArgument(AArgs, i, ACommand.Log, AError);
+    if (taken == TTaken::No) taken = TakeExistingFlag(arg, ACommand.Existing, AError);
+    if (taken == TTaken::Error) return false;
+    if (taken == TTaken::Yes) continue;
     if (arg == "--opt") {
       if (!NextValue(AArgs, i, value) || !IsAssignment(value)) {
         AError = "--opt needs name=value";
@@ -127,8 +137,6 @@ bool TakeProfileOption(const std::string& AName, const std::string& AValue, TPro
 // The switch of profile mode that AArg names; null for any other argument.
 bool* FlagNamed(const std::string& AArg, TProfileCommand& ACommand) {
   if (AArg == "--dry-run") return &ACommand.DryRun;
-  if (AArg == "-y") return &ACommand.Overwrite;
-  if (AArg == "-n") return &ACommand.SkipExisting;
   if (AArg == "-q") return &ACommand.Quiet;
   if (AArg == "--json") return &ACommand.Json;
   if (AArg == "--no-copy") return &ACommand.NoCopy;
@@ -153,9 +161,10 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
       *flag = true;
       continue;
     }
-    const TTaken logging = TakeLogArgument(AArgs, i, ACommand.Log, AError);
-    if (logging == TTaken::Error) return false;
-    if (logging == TTaken::Yes) continue;
+    TTaken taken = TakeLogArgument(AArgs, i, ACommand.Log, AError);
+    if (taken == TTaken::No) taken = TakeExistingFlag(arg, conversion.Existing, AError);
+    if (taken == TTaken::Error) return false;
+    if (taken == TTaken::Yes) continue;
     if (arg != "-p" && arg != "-o" && arg != "-j" && arg != "--set" && arg != "--files-from" &&
         arg != "--files-from0" && arg != "--shard") {
       AError = "unknown argument \"" + arg + "\"";
@@ -170,10 +179,6 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
   }
   if (conversion.Profile.empty() || conversion.OutputFolder.empty()) {
     AError = "a conversion needs a profile (-p) and an output folder (-o)";
-    return false;
-  }
-  if (conversion.Overwrite && conversion.SkipExisting) {
-    AError = "-y (replace existing outputs) and -n (skip them) exclude each other";
     return false;
   }
   if (conversion.Files.empty() && conversion.FilesFrom.empty()) {
@@ -191,7 +196,7 @@ const char* UsageText() {
          "                         [--shard K/N] [--no-copy] [--dry-run] [LOGGING] FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
          "       vaskconverter-cli --info FILE...\n"
-         "       vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT\n"
+         "       vaskconverter-cli --raw [-y | -n] [LOGGING] [--opt name=value ...] -i INPUT\n"
          "                         [[--opt name=value ...] -i INPUT ...]\n"
          "                         [--opt name=value ...] [--join] -o OUTPUT [...]\n"
          "       vaskconverter-cli --help | -h | --version\n"
@@ -210,7 +215,8 @@ const char* UsageText() {
          "or with --json one JSON object a file; progress goes to standard error,\n"
          "none with -q. Control characters in names are shown as \\xHH.\n"
          "Each --opt applies to the next -i or -o. --join makes the next output\n"
-         "a join of all inputs.\n"
+         "a join of all inputs. Raw mode takes -y and -n as profile mode does\n"
+         "(-n skips the run) and never writes over one of its inputs.\n"
          "LOGGING: --log LEVEL (quiet, panic, fatal, error, warning, info, verbose\n"
          "or debug; default error), --log-file FILE, -v (the log to standard error).\n"
          "Exit status: 0 every file converted or skipped, 1 some file failed,\n"

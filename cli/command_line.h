@@ -8,7 +8,7 @@
 //   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json] [--set name=value ...]
 //                     [--files-from LIST] [--files-from0 LIST] [--shard K/N] [--dry-run]
 //                     [LOGGING] FILE...
-//   vaskconverter-cli --raw [LOGGING] [--opt name=value ...] -i INPUT
+//   vaskconverter-cli --raw [-y | -n] [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
 //                     [--opt name=value ...] [--join] -o OUTPUT [...]
 //
@@ -50,6 +50,13 @@ struct TFileList {
   bool NulSeparated = false;
 };
 
+// An output that exists already: -y replaces it (with a complete conversion
+// only), -n skips its file (raw mode: the run); without either it is refused.
+struct TExistingFlags {
+  bool Overwrite = false;
+  bool SkipExisting = false;
+};
+
 // A conversion of many files with a device profile.
 struct TProfileCommand {
   std::string Profile;                  // file name in profile/, path to a .pf file, or English title
@@ -60,10 +67,7 @@ struct TProfileCommand {
   TShard Shard;
   std::vector<std::string> Files;       // inputs on the command line
   bool DryRun = false;                  // print each task's records instead of converting
-  // An output that exists already: -y replaces it (with a complete
-  // conversion only), -n skips its file; without either its file fails.
-  bool Overwrite = false;
-  bool SkipExisting = false;
+  TExistingFlags Existing;
   bool Quiet = false;  // -q: the result lines only
   bool Json = false;   // --json: a JSON object a file instead of the result lines
   bool NoCopy = false; // --no-copy: every stream converted, even one that fits the device
@@ -75,6 +79,7 @@ struct TCliCommand {
   TLogSettings Log;
   // Raw mode.
   std::vector<TCliStep> Steps;
+  TExistingFlags Existing;
   int InputCount = 0;
   int OutputCount = 0;
   // --info.

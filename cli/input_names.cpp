@@ -25,4 +25,6 @@ std::string LibraryName(const std::string& AName) {
   return "./" + AName;
 }
 
+bool NamesAUrl(const std::string& AName) { return LooksLikeUrl(AName) && LibraryName(AName) == AName; }
+
 }  // namespace cli

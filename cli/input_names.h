@@ -15,4 +15,8 @@ namespace cli {
 // the library would take as a URL, else AName. Needs the media libraries.
 std::string LibraryName(const std::string& AName);
 
+// Whether the library takes AName as a URL of one of its protocols rather
+// than a local file. Needs the media libraries.
+bool NamesAUrl(const std::string& AName);
+
 }  // namespace cli

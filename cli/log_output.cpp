@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "encoder/output_names.h"
+
 namespace cli {
 
 bool TLogOutput::Open(const TLogSettings& ASettings, std::string& AError) {
@@ -30,6 +32,12 @@ bool TLogOutput::Open(const TLogSettings& ASettings, std::string& AError) {
     }
     if (toStandardError) std::fprintf(stderr, "%s\n", AText.c_str());
   });
+  return true;
+}
+
+bool LogFileIsAmong(const TLogSettings& ASettings, const std::vector<std::string>& AFiles, std::string& AError) {
+  if (ASettings.FileName.empty() || !encoder::IsOneOfFiles(ASettings.FileName, AFiles)) return false;
+  AError = "the log file \"" + ASettings.FileName + "\" is an input or an output of this run";
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "media/log/ff_logger.h"
@@ -27,5 +28,9 @@ class TLogOutput {
   media::TFFLogger FLogger;
   std::unique_ptr<std::FILE, TFileCloser> FFile;
 };
+
+// Whether the log file of ASettings is one of AFiles (a run's inputs and
+// outputs), which opening it would truncate; the usage error in AError.
+bool LogFileIsAmong(const TLogSettings& ASettings, const std::vector<std::string>& AFiles, std::string& AError);
 
 }  // namespace cli

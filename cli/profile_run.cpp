@@ -18,6 +18,7 @@
 #include "cli/interrupt.h"
 #include "cli/log_output.h"
 #include "cli/profile_overrides.h"
+#include "cli/raw_outputs.h"
 #include "cli/program_folder.h"
 #include "cli/progress_board.h"
 #include "cli/result_lines.h"
@@ -46,17 +47,11 @@ int UsageError(const std::string& AError) {
   return kExitUsage;
 }
 
-encoder::TExistingOutput ExistingChoice(const TProfileCommand& ACommand) {
-  if (ACommand.Overwrite) return encoder::TExistingOutput::Overwrite;
-  if (ACommand.SkipExisting) return encoder::TExistingOutput::Skip;
-  return encoder::TExistingOutput::Refuse;
-}
-
 // The reason of a failed file as the user reads it: a refused existing
 // output says how to replace or skip it.
 std::string FailureText(const encoder::TPlannedFile& AFile, const std::string& AReason) {
   if (AFile.OutputExists && AFile.Existing == encoder::TExistingOutput::Refuse) {
-    return AReason + " (-y replaces it, -n skips it)";
+    return RefusedExistingText(AReason);
   }
   return AReason;
 }
@@ -214,7 +209,7 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   ARequest.Inputs = std::move(AInputs);
   ARequest.Share = {ACommand.Shard.Index, ACommand.Shard.Count};
   ARequest.Folder = ACommand.OutputFolder;
-  ARequest.Existing = ExistingChoice(ACommand);
+  ARequest.Existing = ExistingChoice(ACommand.Existing);
   const int files = ShareSize(ARequest.Inputs.size(), ARequest.Share);
   const int atOnce = std::min(SlotsOf(ACommand), files);
   ARequest.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), atOnce);
@@ -265,14 +260,13 @@ int ConvertInParts(TCustomDecoder& AProbe, encoder::TRunRequest& ARequest, const
   return failed ? kExitFailed : kExitSuccess;
 }
 
-// Whether the log file would be one of the run's inputs or outputs.
-bool LogIsARunFile(const TLogSettings& ALog, const encoder::TRunRequest& ARequest) {
-  if (ALog.FileName.empty()) return false;
+// The inputs and outputs of the whole run, which the log file must not be.
+std::vector<std::string> RunFiles(const encoder::TRunRequest& ARequest) {
   std::vector<std::string> files = ARequest.Inputs;
   for (std::string& name : encoder::DistinctOutputNames(ARequest.Inputs, ARequest.Folder, ARequest.Profile.FileExt)) {
     files.push_back(std::move(name));
   }
-  return encoder::IsOneOfFiles(ALog.FileName, files);
+  return files;
 }
 
 }  // namespace
@@ -291,8 +285,8 @@ int RunProfile(const TCliCommand& ACommand) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (LogIsARunFile(ACommand.Log, request)) {
-    return UsageError("the log file \"" + ACommand.Log.FileName + "\" is an input or an output of this run");
+  if (!ACommand.Log.FileName.empty() && LogFileIsAmong(ACommand.Log, RunFiles(request), error)) {
+    return UsageError(error);
   }
   TLogOutput log;
   if (!log.Open(ACommand.Log, error)) return UsageError(error);

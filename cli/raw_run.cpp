@@ -6,11 +6,13 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/input_names.h"
 #include "cli/interrupt.h"
 #include "cli/log_output.h"
 #include "cli/program_folder.h"
+#include "cli/raw_outputs.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
 #include "media/text/media_text.h"
@@ -54,9 +56,11 @@ void TakeAssignedFields(encoder::TOutputOptions& AOptions) {
   AOptions.ExtOptions = rest;
 }
 
-// One file of the command line given to the component; false (with the
-// exit code in AExitCode) when it is refused.
-bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std::string& AText, int& AExitCode) {
+// One file of the command line given to the component (an output under
+// the name AOutputs writes it under); false (with the exit code in
+// AExitCode) when it is refused.
+bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std::string& AText,
+             const TRawOutputs& AOutputs, size_t AOutputIndex, int& AExitCode) {
   bool added = false;
   try {
     if (AStep.Kind == TCliStep::TKind::Input) {
@@ -66,16 +70,17 @@ bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std
       encoder::TOutputOptions options = encoder::OutputOptionsFromText(AText);
       TakeAssignedFields(options);
       options.Join = AStep.Join;
-      added = AEncoder.SetOutputFile(0, AStep.Value, &options);
+      added = AEncoder.SetOutputFile(0, AOutputs.WrittenName(AOutputIndex), &options);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: option: %s\n", e.what());
+    std::fprintf(stderr, "error: option: %s\n", AOutputs.NamedAsFinal(e.what()).c_str());
     AExitCode = kExitUsage;
     return false;
   }
   if (added) return true;
   const bool option = AEncoder.LastErrWasOption();
-  std::fprintf(stderr, option ? "error: option: %s\n" : "error: %s\n", AEncoder.LastErrMsg().c_str());
+  std::fprintf(stderr, option ? "error: option: %s\n" : "error: %s\n",
+               AOutputs.NamedAsFinal(AEncoder.LastErrMsg()).c_str());
   // An option the engine does not take is the engine's refusal, not a
   // mistake in the command line's syntax.
   AExitCode = kExitFailed;
@@ -84,22 +89,55 @@ bool AddFile(encoder::TCustomEncoder& AEncoder, const TCliStep& AStep, const std
 
 // Hands the steps to the component in order: the options before a file
 // become that file's option text.
-bool AddFiles(const TCliCommand& ACommand, encoder::TCustomEncoder& AEncoder, int& AExitCode) {
+bool AddFiles(const TCliCommand& ACommand, encoder::TCustomEncoder& AEncoder, const TRawOutputs& AOutputs,
+              int& AExitCode) {
   std::string text;
+  size_t output = 0;
   for (const TCliStep& step : ACommand.Steps) {
     if (step.Kind == TCliStep::TKind::Option) {
       text += step.Name + "=" + step.Value + "\n";
       continue;
     }
-    if (!AddFile(AEncoder, step, text, AExitCode)) return false;
+    if (!AddFile(AEncoder, step, text, AOutputs, output, AExitCode)) return false;
+    if (step.Kind == TCliStep::TKind::Output) ++output;
     text.clear();
   }
   return true;
 }
 
+// The command line's files of kind AKind, in order.
+std::vector<std::string> FilesOf(const TCliCommand& ACommand, TCliStep::TKind AKind) {
+  std::vector<std::string> files;
+  for (const TCliStep& step : ACommand.Steps) {
+    if (step.Kind == AKind) files.push_back(step.Value);
+  }
+  return files;
+}
+
+// Puts the outputs in place as the task ended and tells what became of
+// each that did not simply take its name. Gives the exit code.
+int SettleOutputs(TRawOutputs& AOutputs, const encoder::TTerminateInfo& AResult, bool AStopping) {
+  int exitCode = AResult.Finished ? kExitSuccess : kExitFailed;
+  if (!AResult.Finished) {
+    const std::string message =
+        AResult.Exception ? AOutputs.NamedAsFinal(AResult.ExceptionMsg) : "the conversion was stopped";
+    std::fprintf(stderr, "error: %s\n", message.c_str());
+  }
+  for (const encoder::TSettledOutput& settled : AOutputs.Settle(AResult)) {
+    if (settled.State == encoder::TSettledState::Failed && AResult.Finished) {
+      std::fprintf(stderr, "error: %s\n", settled.Reason.c_str());
+      exitCode = kExitFailed;
+    } else if (settled.State == encoder::TSettledState::Stopped) {
+      if (!settled.Output.empty()) std::fprintf(stderr, "stopped: the cut output is %s\n", settled.Output.c_str());
+      if (!settled.Reason.empty()) std::fprintf(stderr, "error: %s\n", settled.Reason.c_str());
+    }
+  }
+  return AStopping ? InterruptedExitCode() : exitCode;
+}
+
 // Runs the task on its worker thread until the run has ended, serving the
 // events on this thread; an interrupt signal asks it to stop. Gives the exit code.
-int Convert(encoder::TCustomEncoder& AEncoder) {
+int Convert(encoder::TCustomEncoder& AEncoder, TRawOutputs& AOutputs) {
   platform::Event ended;
   encoder::TTerminateInfo result;
   AEncoder.OnTerminate = [&](encoder::TCustomEncoder*, const encoder::TTerminateInfo& AInfo) {
@@ -108,17 +146,36 @@ int Convert(encoder::TCustomEncoder& AEncoder) {
   };
   AEncoder.Start(1);
   const bool stopping = ServeEventsUntil(ended, AEncoder);
-  if (result.Finished) return kExitSuccess;
-  const std::string message = result.Exception ? result.ExceptionMsg : "the conversion was stopped";
+  return SettleOutputs(AOutputs, result, stopping);
+}
+
+// Checks the outputs against the inputs, each other and what exists, before
+// anything is opened. Gives -1 to go on, else the exit code.
+int PrepareOutputs(const TCliCommand& ACommand, TRawOutputs& AOutputs) {
+  std::string message;
+  switch (AOutputs.Prepare(FilesOf(ACommand, TCliStep::TKind::Input), FilesOf(ACommand, TCliStep::TKind::Output),
+                           ExistingChoice(ACommand.Existing), message)) {
+    case TRawOutputs::TCheck::Ready: return -1;
+    case TRawOutputs::TCheck::Skip:
+      std::fprintf(stderr, "skipped: %s\n", message.c_str());
+      return kExitSuccess;
+    case TRawOutputs::TCheck::Refused: break;
+  }
   std::fprintf(stderr, "error: %s\n", message.c_str());
-  return stopping ? InterruptedExitCode() : kExitFailed;
+  return kExitFailed;
 }
 
 }  // namespace
 
 int RunRaw(const TCliCommand& ACommand) {
-  TLogOutput log;
   std::string error;
+  std::vector<std::string> files = FilesOf(ACommand, TCliStep::TKind::Input);
+  for (std::string& output : FilesOf(ACommand, TCliStep::TKind::Output)) files.push_back(std::move(output));
+  if (LogFileIsAmong(ACommand.Log, files, error)) {
+    std::fprintf(stderr, "error: %s\n%s", error.c_str(), UsageText());
+    return kExitUsage;
+  }
+  TLogOutput log;
   if (!log.Open(ACommand.Log, error)) {
     std::fprintf(stderr, "error: %s\n%s", error.c_str(), UsageText());
     return kExitUsage;
@@ -128,6 +185,8 @@ int RunRaw(const TCliCommand& ACommand) {
     return kExitFailed;
   }
   log.ApplyLevel();
+  TRawOutputs outputs;
+  if (const int refused = PrepareOutputs(ACommand, outputs); refused >= 0) return refused;
 
   encoder::TCustomEncoder encoder;
   encoder.SetCustomMaxFiles(
@@ -137,11 +196,11 @@ int RunRaw(const TCliCommand& ACommand) {
                   AInfo->CurrentDuration, AInfo->TotalDuration);
   };
   int exitCode = kExitSuccess;
-  if (!AddFiles(ACommand, encoder, exitCode)) {
+  if (!AddFiles(ACommand, encoder, outputs, exitCode)) {
     if (exitCode == kExitUsage) std::fputs(UsageText(), stderr);
     return exitCode;
   }
-  return Convert(encoder);
+  return Convert(encoder, outputs);
 }
 
 }  // namespace cli

@@ -50,4 +50,6 @@ std::string ResultJson(const TFileResult& AResult) {
          ",\"streams\":" + StreamsJson(AResult) + "}\n";
 }
 
+std::string RefusedExistingText(const std::string& AReason) { return AReason + " (-y replaces it, -n skips it)"; }
+
 }  // namespace cli

@@ -32,4 +32,8 @@ std::string ResultLine(const TFileResult& AResult);
 // missing kinds.
 std::string ResultJson(const TFileResult& AResult);
 
+// AReason of an output refused because it exists, with the flags that
+// replace or skip it.
+std::string RefusedExistingText(const std::string& AReason);
+
 }  // namespace cli

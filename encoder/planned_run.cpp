@@ -1,11 +1,9 @@
 #include "encoder/planned_run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
+#include "encoder/finished_output.h"
 #include "encoder/output_names.h"
 
 namespace encoder {
@@ -14,17 +12,6 @@ namespace {
 
 // How long a stop that waits gives the run's final event to arrive.
 constexpr std::chrono::seconds kEndTimeout{30};
-
-// AText with every ATemporary named as AFinal instead: a task's failure names
-// the file the user knows.
-std::string NamedAsFinal(std::string AText, const std::string& ATemporary, const std::string& AFinal) {
-  for (size_t at = 0; (at = AText.find(ATemporary, at)) != std::string::npos; at += AFinal.size()) {
-    AText.replace(at, ATemporary.size(), AFinal);
-  }
-  return AText;
-}
-
-bool FileExists(const std::string& APath) { return ::access(APath.c_str(), F_OK) == 0; }
 
 }  // namespace
 
@@ -128,29 +115,16 @@ void TPlannedRun::Terminated(const TTerminateInfo& AInfo) {
 
 void TPlannedRun::Settle(size_t AFile, const TTerminateInfo& AInfo) {
   const TPlannedFile& planned = FPlan.Files()[AFile];
-  const std::string& temporary = FTemporaries[AFile];
+  const bool replace = planned.OutputExists && planned.Existing == TExistingOutput::Overwrite;
+  const TSettledOutput settled = SettleOutput(FTemporaries[AFile], planned.Output, replace, AInfo);
   TFileOutcome& outcome = FOutcomes[AFile];
-  std::string error;
-  if (AInfo.Finished) {
-    // A complete conversion replaces what the user chose to replace, and
-    // nothing else: a file that appeared meanwhile stays.
-    const bool replace = planned.OutputExists && planned.Existing == TExistingOutput::Overwrite;
-    outcome.Output = PutInPlace(temporary, planned.Output, replace, "", error);
-    outcome.State = outcome.Output.empty() ? TFileState::Failed : TFileState::Done;
-    outcome.Reason =
-        outcome.Output.empty() ? "cannot put the output in place: " + error + " (kept as " + temporary + ")" : "";
-    return;
+  outcome.Output = settled.Output;
+  outcome.Reason = settled.Reason;
+  switch (settled.State) {
+    case TSettledState::Done: outcome.State = TFileState::Done; break;
+    case TSettledState::Failed: outcome.State = TFileState::Failed; break;
+    case TSettledState::Stopped: outcome.State = TFileState::Stopped; break;
   }
-  if (AInfo.Exception) {
-    std::remove(temporary.c_str());
-    outcome.State = TFileState::Failed;
-    outcome.Reason = NamedAsFinal(AInfo.ExceptionMsg, temporary, planned.Output);
-    return;
-  }
-  // A cut output takes the name only where no file is; else "name (stopped)".
-  outcome.State = TFileState::Stopped;
-  if (FileExists(temporary)) outcome.Output = PutInPlace(temporary, planned.Output, false, "stopped", error);
-  if (!error.empty()) outcome.Reason = error;
 }
 
 }  // namespace encoder

@@ -22,34 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every regular file under AFolder (hidden ones too) with its bytes.
-std::map<std::string, std::vector<char>> Snapshot(const fs::path& AFolder) {
-  std::map<std::string, std::vector<char>> files;
-  std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(AFolder, error)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = FileBytes(entry.path().string());
-  }
-  return files;
-}
-
-// The names in folder AFolder.
-std::set<std::string> Names(const fs::path& AFolder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(AFolder, error)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 class CliRunPlanTest : public CliTest {
  protected:
-  // A copy of AFixture at ARelative in the test's folder; its path.
-  std::string Copy(const std::string& AFixture, const std::string& ARelative) {
-    const fs::path path = folder_.File(ARelative);
-    fs::create_directories(path.parent_path());
-    fs::copy_file(Fixture(AFixture), path, fs::copy_options::overwrite_existing);
-    return path.string();
-  }
-
   // A clip of ASeconds made by the ffmpeg program at ARelative; its path.
   std::string MakeClip(const std::string& ARelative, int ASeconds, const std::string& ASize = "640x480") {
     const fs::path path = folder_.File(ARelative);

@@ -1,7 +1,8 @@
 // vaskconverter-cli and signals: SIGTERM and SIGHUP stop a run like Ctrl-C,
-// with 128 + the signal as the status; a reader of standard output that has
-// gone away does not end a run; a second interrupt while the first stop
-// hangs ends the process at once.
+// with 128 + the signal as the status; a reader of standard output or error
+// that has gone away does not end a run; a stopped raw run keeps its cut
+// output only where no file is; a second interrupt while the first stop
+// hangs ends the process at once, leaving no file under an output's name.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -66,10 +68,11 @@ class TDescriptor {
 // to files; killed and reaped if it still runs when the object goes.
 class TChild {
  public:
-  TChild(const std::vector<std::string>& AArgs, const std::string& AStdout, const std::string& AStderr) {
+  TChild(const std::vector<std::string>& AArgs, const std::string& AStdout, const std::string& AStderr,
+         const std::string& AStdin = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, AStdin.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, AStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, AStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
@@ -112,6 +115,55 @@ class TChild {
   int status_ = -1;
 };
 
+// The hidden files that outputs are written under, in AFolder.
+int HiddenParts(const fs::path& AFolder) {
+  int count = 0;
+  for (const std::string& name : Names(AFolder)) count += name[0] == '.' && name.find(".part") != std::string::npos;
+  return count;
+}
+
+// Whether a hidden output file in AFolder holds data within ATimeout.
+bool AHiddenPartHoldsData(const fs::path& AFolder, std::chrono::milliseconds ATimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : Names(AFolder)) {
+      std::error_code error;
+      if (name[0] == '.' && name.find(".part") != std::string::npos && fs::file_size(AFolder / name, error) > 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Writes ASize bytes to the non-blocking AFd as its reader takes them;
+// false when not all went within ATimeout or the reader is gone.
+bool WriteAll(int AFd, const char* AData, size_t ASize, std::chrono::milliseconds ATimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+  while (ASize > 0 && std::chrono::steady_clock::now() < deadline) {
+    const ssize_t written = ::write(AFd, AData, ASize);
+    if (written > 0) {
+      AData += written;
+      ASize -= static_cast<size_t>(written);
+    } else if (written < 0 && errno != EAGAIN) {
+      return false;
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  return ASize == 0;
+}
+
+// Interrupts ACli, whose stop must hang, then again: the second ends it at once.
+void InterruptTwice(TChild& ACli) {
+  ACli.Signal(SIGINT);
+  ASSERT_FALSE(ACli.EndsWithin(1500ms)) << "the first stop did not hang, status " << ACli.Status();
+  ACli.Signal(SIGINT);
+  ASSERT_TRUE(ACli.EndsWithin(5s)) << "a second interrupt did not end the process";
+  EXPECT_EQ(ACli.Status(), 128 + SIGINT);
+}
+
 TEST_F(CliSignalsTest, StopSignalsEndWithTheirStatusAndPlayableOutputs) {
   MakeClip("long.avi", 60);
   ASSERT_FALSE(HasFatalFailure());
@@ -142,29 +194,96 @@ TEST_F(CliSignalsTest, StopSignalsEndWithTheirStatusAndPlayableOutputs) {
 }
 
 TEST_F(CliSignalsTest, AClosedStandardOutputDoesNotEndTheRun) {
-  // Both modes write progress lines to standard output as they go.
+  // Profile mode writes its result lines to standard output, raw mode its
+  // progress lines to standard error: each case sends the stream its mode
+  // writes to into the broken pipe.
   struct TCase {
     const char* name;
     std::string args;
+    std::string redirection;
     std::string output;
   };
   const TCase cases[] = {
-      {"profile", "-p 11-phone-tablet-full-hd.pf -o out " + In("clip.mp4"), "out/clip.mp4"},
-      {"raw", "--raw -i " + In("clip.mp4") + " --opt vcodec=copy --opt acodec=copy -o copy.mkv", "copy.mkv"},
+      {"profile", "-p 11-phone-tablet-full-hd.pf -o out " + In("clip.mp4"), ">&4 2>pipe-profile.txt", "out/clip.mp4"},
+      {"raw", "--raw -i " + In("clip.mp4") + " --opt vcodec=copy --opt acodec=copy -o copy.mkv",
+       ">pipe-raw.txt 2>&4", "copy.mkv"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pipe = std::string("pipe-") + c.name;
-    // Standard output is a pipe whose only reader closed before the program
-    // started: every write to it is a broken pipe.
-    const TCommandResult run =
-        RunCommand(InFolder() + "mkfifo " + pipe + " && exec 3<>" + pipe + " 4>" + pipe + " 3<&- && " + Cli() + " " +
-                   c.args + " >&4 2>" + pipe + ".txt; echo status=$?");
+    // The pipe's only reader closed before the program started: every write
+    // to it is a broken pipe.
+    const TCommandResult run = RunCommand(InFolder() + "mkfifo " + pipe + " && exec 3<>" + pipe + " 4>" + pipe +
+                                          " 3<&- && " + Cli() + " " + c.args + " " + c.redirection +
+                                          "; echo status=$?");
     EXPECT_EQ(run.output, "status=0\n") << Text(pipe + ".txt");
     const TProbe probe = Probe(folder_.File(c.output));
     EXPECT_TRUE(probe.opened) << c.output;
     EXPECT_NEAR(probe.duration, 2.0, 0.1) << c.output;
   }
+}
+
+// Raw mode: a stopped run's cut output takes the output's name only where
+// no file is, else "name (stopped)"; -y replaces only with a complete one.
+TEST_F(CliSignalsTest, ARawStopKeepsItsCutOutputOnlyWhereNoFileIs) {
+  MakeClip("long.avi", 60);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    bool existing;  // a file is at the output's name before the run
+    const char* cutName;
+  } cases[] = {{false, "out.avi"}, {true, "out (stopped).avi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cutName);
+    const fs::path folder = folder_.File(c.existing ? "raw-existing" : "raw-new");
+    fs::create_directories(folder);
+    const std::string output = (folder / "out.avi").string();
+    if (c.existing) fs::copy_file(Fixture("clip.avi"), output);
+    const std::vector<char> earlier = c.existing ? FileBytes(output) : std::vector<char>();
+    TChild cli({Cli(), "--raw", "-y", "-i", folder_.File("long.avi"), "--opt", "vcodec=mpeg4", "--opt", "acodec=mp2",
+                "-o", output},
+               "/dev/null", (folder / "stderr.txt").string());
+    ASSERT_TRUE(cli.Started());
+    ASSERT_TRUE(AHiddenPartHoldsData(folder, 60s)) << Text((folder / "stderr.txt").string());
+    std::this_thread::sleep_for(1s);
+    cli.Signal(SIGINT);
+    ASSERT_TRUE(cli.EndsWithin(30s));
+    EXPECT_EQ(cli.Status(), 128 + SIGINT) << Text((folder / "stderr.txt").string());
+    const TProbe probe = Probe((folder / c.cutName).string());
+    EXPECT_TRUE(probe.opened);
+    EXPECT_GT(probe.duration, 0);
+    EXPECT_LT(probe.duration, 59) << "was not stopped";
+    if (c.existing) EXPECT_EQ(FileBytes(output), earlier);
+    EXPECT_EQ(HiddenParts(folder), 0);
+  }
+}
+
+// Raw mode: a second interrupt while the stop hangs ends at once and leaves
+// no file under the output's name, only the hidden one it was written as.
+// The input is standard input, fed from a pipe this test holds open: once
+// it is read, the engine waits for more, and so does its stop.
+TEST_F(CliSignalsTest, ASecondInterruptLeavesNoFileUnderTheOutputsName) {
+  MakeClip("short.mkv", 4);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<char> clip = FileBytes(folder_.File("short.mkv"));
+  const fs::path folder = folder_.File("raw");
+  fs::create_directories(folder);
+  const std::string feed = (folder / "feed").string();
+  ASSERT_EQ(mkfifo(feed.c_str(), 0644), 0);
+  const TDescriptor writer(open(feed.c_str(), O_RDWR | O_NONBLOCK));
+  ASSERT_GE(writer.Get(), 0);
+  const std::string output = (folder / "out.mkv").string();
+  TChild cli({Cli(), "--raw", "-i", "pipe:0", "--opt", "vcodec=copy", "--opt", "acodec=copy", "-o", output},
+             "/dev/null", (folder / "stderr.txt").string(), feed);
+  ASSERT_TRUE(cli.Started());
+  // All but the last few kilobytes: the engine reads them and then waits.
+  ASSERT_TRUE(WriteAll(writer.Get(), clip.data(), clip.size() - 4096, 20s)) << Text((folder / "stderr.txt").string());
+  ASSERT_TRUE(AHiddenPartHoldsData(folder, 20s)) << Text((folder / "stderr.txt").string());
+  std::this_thread::sleep_for(500ms);
+
+  InterruptTwice(cli);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(HiddenParts(folder), 1);
 }
 
 TEST_F(CliSignalsTest, ASecondInterruptEndsAStopThatHangsAtOnce) {
@@ -185,11 +304,7 @@ TEST_F(CliSignalsTest, ASecondInterruptEndsAStopThatHangsAtOnce) {
   ASSERT_GE(queued, 32 * 1024) << "the run never filled its output pipe: " << Text("stderr.txt");
   std::this_thread::sleep_for(500ms);
 
-  cli.Signal(SIGINT);
-  ASSERT_FALSE(cli.EndsWithin(1500ms)) << "the first stop did not hang, status " << cli.Status();
-  cli.Signal(SIGINT);
-  ASSERT_TRUE(cli.EndsWithin(5s)) << "a second interrupt did not end the process";
-  EXPECT_EQ(cli.Status(), 128 + SIGINT);
+  InterruptTwice(cli);
 }
 
 }  // namespace
