@@ -50,6 +50,7 @@ TEST_F(CliTest, AUsageErrorExitsWithTwo) {
       "--raw -i " + in + " --join -i " + in + " -o " + out,
       "--raw --frobnicate -i " + in + " -o " + out,
       "--raw --log loud -i " + in + " -o " + out,
+      "--raw -y -n -i " + in + " -o " + out,
   };
   for (const std::string& args : commandLines) {
     SCOPED_TRACE(args);
