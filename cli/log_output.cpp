@@ -1,5 +1,7 @@
 #include "cli/log_output.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 
 #include "encoder/output_names.h"
@@ -37,6 +39,9 @@ bool TLogOutput::Open(const TLogSettings& ASettings, std::string& AError) {
 
 bool LogFileIsAmong(const TLogSettings& ASettings, const std::vector<std::string>& AFiles, std::string& AError) {
   if (ASettings.FileName.empty() || !encoder::IsOneOfFiles(ASettings.FileName, AFiles)) return false;
+  // A device (/dev/null, a terminal) loses nothing to being opened twice.
+  struct stat info {};
+  if (::stat(ASettings.FileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
   AError = "the log file \"" + ASettings.FileName + "\" is an input or an output of this run";
   return true;
 }

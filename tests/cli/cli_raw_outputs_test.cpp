@@ -114,7 +114,8 @@ TEST_F(CliRawOutputsTest, AFailureLeavesNothingAndADeviceIsWrittenInPlace) {
   EXPECT_TRUE(Says("Unrecognized option")) << errors_;
   EXPECT_TRUE(Names(folder_.File("out")).empty());
 
-  EXPECT_EQ(Run("--raw -i " + In("clip.mp4") + " --opt f=matroska --opt vcodec=copy --opt acodec=copy -o /dev/null")
+  EXPECT_EQ(Run("--raw --log-file /dev/null -i " + In("clip.mp4") +
+                " --opt f=matroska --opt vcodec=copy --opt acodec=copy -o /dev/null")
                 .status,
             0)
       << errors_;
