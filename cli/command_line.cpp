@@ -202,6 +202,8 @@ const char* UsageText() {
          "       vaskconverter-cli --help | -h | --version\n"
          "PROFILE: a file name in profile/, a path to a .pf file or an English title.\n"
          "--set overrides vbitrate, framerate, size, abitrate, samplerate or channels.\n"
+         "framerate is a ceiling from 1 to 240: whole, a decimal (29.97 is the NTSC\n"
+         "30000/1001) or a fraction (30000/1001).\n"
          "A stream the device already plays is copied unchanged, unless --no-copy\n"
          "is given or --set changes one of its values.\n"
          "-j N converts at most N files at once (default: one a core). LIST: one\n"

@@ -10,9 +10,36 @@
 #include "cli/terminal_text.h"
 #include "media/decode/ff_decoder.h"
 #include "media/ffmpeg/ffmpeg_api.h"
+#include "media/loader/library_id.h"
 #include "media/log/ff_logger.h"
 
 namespace cli {
+
+namespace {
+
+// A library's version number (major << 16 | minor << 8 | micro) as "59.37.100".
+std::string Dotted(unsigned AVersion) {
+  return std::to_string(AVersion >> 16) + "." + std::to_string((AVersion >> 8) & 0xFF) + "." +
+         std::to_string(AVersion & 0xFF);
+}
+
+// ALib's name and the version it reports of itself, through its entry table.
+std::string VersionLine(media::TLibrary ALib) {
+  namespace ff = media::ff;
+  switch (ALib) {
+    case media::avCodec: return "libavcodec " + Dotted(ff::avcodec.avcodec_version());
+    case media::avDevice: return "libavdevice " + Dotted(ff::avdevice.avdevice_version());
+    case media::avFilter: return "libavfilter " + Dotted(ff::avfilter.avfilter_version());
+    case media::avFormat: return "libavformat " + Dotted(ff::avformat.avformat_version());
+    case media::avUtil: return "libavutil " + Dotted(ff::avutil.avutil_version());
+    case media::swScale: return "libswscale " + Dotted(ff::swscale.swscale_version());
+    case media::swResample: return "libswresample " + Dotted(ff::swresample.swresample_version());
+    case media::myUtil: return std::string("libc ") + ff::myutil.gnu_get_libc_version();
+  }
+  return {};
+}
+
+}  // namespace
 
 int PrintVersion() {
   std::printf("vaskconverter-cli %s\n", VASK_VERSION);
@@ -21,14 +48,11 @@ int PrintVersion() {
     std::printf("FFmpeg libraries: not loaded: %s\n", TerminalSafe(error, "\n").c_str());
     return kExitSuccess;
   }
-  const auto version = [](unsigned AVersion) {
-    return std::to_string(AVersion >> 16) + "." + std::to_string((AVersion >> 8) & 0xFF) + "." +
-           std::to_string(AVersion & 0xFF);
-  };
   std::printf("FFmpeg %s\n", media::ff::avutil.av_version_info());
-  std::printf("libavutil %s\n", version(media::ff::avutil.avutil_version()).c_str());
-  std::printf("libavcodec %s\n", version(media::ff::avcodec.avcodec_version()).c_str());
-  std::printf("libavformat %s\n", version(media::ff::avformat.avformat_version()).c_str());
+  // Every library the conversions load, so that the list cannot fall behind the loader's.
+  for (const media::TLibrary library : media::EncoderLibraries.Members()) {
+    std::printf("%s\n", VersionLine(library).c_str());
+  }
   return kExitSuccess;
 }
 

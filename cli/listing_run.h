@@ -8,8 +8,9 @@
 
 namespace cli {
 
-// The program's version and those of the FFmpeg libraries it loads (or why
-// they did not load). Gives the exit code (0).
+// The program's version, FFmpeg's, and that of every library a conversion
+// loads (the seven FFmpeg libraries and the C library they run on), each as
+// the library reports it; or why they did not load. Gives the exit code (0).
 int PrintVersion();
 
 // One line per installed profile: its file name, a tab, its English title,

@@ -160,6 +160,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libpcre2-8-0 (>= 10.34), libnettle8 (>= 3.7)")
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 # xdg-open opens the output folder, the help pages and the log; the Chinese
-# and Japanese screens need a font with their characters.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-cjk | fonts-wqy-microhei")
+# and Japanese screens need a font with their characters; Qt's own texts of
+# the window (buttons, the file dialogs) are translated only with Qt's
+# translations installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
 include(CPack)

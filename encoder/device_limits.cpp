@@ -52,7 +52,7 @@ void ReadVideoLimits(const TOutputOptions& AProfile, TDeviceLimits& ALimits) {
   ALimits.PixelFormat = platform::LowerCase(OptionOr(AProfile, "pix_fmt", "yuv420p"));
   if (!IsSourceFrameSize(AProfile.FrameSize)) ALimits.Box = ParseFrameSize(AProfile.FrameSize);
   ALimits.TurnsUpright = OptionOr(AProfile, "autorotate", "1") != "0";
-  if (ParseFrameRate(AProfile.FrameRate)) ALimits.FrameRate = AProfile.FrameRate;
+  ALimits.FrameRate = ParseFrameRate(AProfile.FrameRate);
   ALimits.MaxVideoBitRate = Allowance(AProfile.VideoBitrate);
   ALimits.FixedFrame = AProfile.TargetType != ttIgnore || !OptionOr(AProfile, "target").empty() ||
                        ALimits.VideoCodec == AV_CODEC_ID_H263;

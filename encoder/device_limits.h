@@ -25,7 +25,7 @@ struct TDeviceLimits {
   std::string PixelFormat;                  // library name of the one pixel format taken
   std::optional<TFrameSize> Box;            // nullopt: any size (the profile keeps the input's)
   bool TurnsUpright = true;                 // rotation tags are applied to the displayed size
-  std::string FrameRate;                    // rate text of the ceiling; empty: none
+  std::optional<AVRational> FrameRate;      // the rate ceiling; nullopt: none
   int64_t MaxVideoBitRate = -1;             // bits per second; -1: no limit
   bool FixedFrame = false;                  // a disc target: fixed sizes, rates and mux rates
   std::string Container;                    // the muxer's name; empty when unknown

@@ -74,11 +74,12 @@ std::string SizeMisfit(const TVideoStreamInfo& AInfo, const TDeviceLimits& ALimi
 }
 
 std::string RateMisfit(const TVideoStreamInfo& AInfo, const TDeviceLimits& ALimits) {
-  if (ALimits.FrameRate.empty()) return {};
+  if (!ALimits.FrameRate) return {};
   const AVRational rate = AInfo.FrameRate;
   if (rate.num <= 0 || rate.den <= 0) return "frame rate unknown";
-  if (CappedFrameRate(rate, ALimits.FrameRate) != FrameRateText(rate)) {
-    return FrameRateForPeople(rate) + " fps above " + ALimits.FrameRate;
+  // Compared as the picture plan compares it with its ceiling.
+  if (AboveFrameRateCeiling(rate, *ALimits.FrameRate)) {
+    return FrameRateForPeople(rate) + " fps above " + FrameRateForPeople(*ALimits.FrameRate);
   }
   const AVRational base = AInfo.BaseFrameRate;
   if (base.num > 0 && base.den > 0 && std::fabs(av_q2d(rate) / av_q2d(base) - 1) > kSameRate) {

@@ -70,7 +70,7 @@ std::string RateNote(AVRational AInput, const std::string& ARate) {
 std::string PlannedRate(const TVideoStreamInfo& AInfo, const TOutputOptions& AOutput, bool AFixedFrame) {
   const std::string target = TargetFrameRate(AOutput, AInfo.FrameRate);
   if (!target.empty()) return target;
-  if (AFixedFrame || AOutput.FrameRate.empty()) return AOutput.FrameRate;
+  if (AFixedFrame || AOutput.FrameRate.empty()) return EngineFrameRate(AOutput.FrameRate);
   return CappedFrameRate(AInfo.FrameRate, AOutput.FrameRate);
 }
 

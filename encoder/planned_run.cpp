@@ -5,6 +5,7 @@
 
 #include "encoder/finished_output.h"
 #include "encoder/output_names.h"
+#include "encoder/stale_parts.h"
 
 namespace encoder {
 
@@ -21,6 +22,7 @@ TPlannedRun::TPlannedRun(TCustomEncoder& AEncoder, TSecondsClock AClock)
 bool TPlannedRun::Start(TRunPlan APlan, int ASlots) {
   FEncoder.ClearTasks();
   FPlan = std::move(APlan);
+  RemoveStalePartialOutputs(FPlan);  // what killed runs left in the output folders
   const std::vector<TPlannedFile>& files = FPlan.Files();
   FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false});
   FTemporaries.assign(files.size(), std::string());

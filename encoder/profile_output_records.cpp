@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "encoder/frame_rate_cap.h"
 #include "encoder/picture_plan.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -39,7 +40,7 @@ TOutputOptions ProfileOutputOptions(const TProfileOutputValues& AProfile, int AT
   encoder::InitOutputOptions(options);
   options.VideoCodec = AProfile.VideoCodec;
   options.VideoBitrate = KKStrToInt(AProfile.VideoBitrate);
-  options.FrameRate = AProfile.FrameRate;
+  options.FrameRate = EngineFrameRate(AProfile.FrameRate);
   options.FrameSize = AProfile.FrameSize;
   options.AudioCodec = AProfile.AudioCodec;
   options.AudioChannels = KKStrToInt(AProfile.AudioChannels);
@@ -136,7 +137,8 @@ TPassThrough PassThroughOf(const TProfileOutputValues& AChosen, const TProfileOu
   TPassThrough choice;
   choice.Enabled = AEnabled;
   choice.VideoForced = !SameValue(AChosen.VideoBitrate, AProfile.VideoBitrate) ||
-                       AChosen.FrameRate != AProfile.FrameRate || !SameSize(AChosen.FrameSize, AProfile.FrameSize);
+                       !SameFrameRate(AChosen.FrameRate, AProfile.FrameRate) ||
+                       !SameSize(AChosen.FrameSize, AProfile.FrameSize);
   choice.AudioForced = !SameValue(AChosen.AudioBitrate, AProfile.AudioBitrate) ||
                        !SameValue(AChosen.AudioSampleRate, AProfile.AudioSampleRate) ||
                        !SameValue(AChosen.AudioChannels, AProfile.AudioChannels);

@@ -65,7 +65,8 @@ int ThreadsPerTask(unsigned ACores, int ARows);
 std::string ThreadsOptionText(int AThreads);
 
 // The output record every task of a run starts from: the profile's codecs,
-// rates and sizes, "strict=experimental" for the codec "aac" (exactly that
+// rates and sizes (the frame rate as the fraction it stands for, "29.97"
+// as "30000/1001"), "strict=experimental" for the codec "aac" (exactly that
 // text), then the thread count, then the profile's extra option text (last,
 // so that a profile may override what comes before). Raises EConvertError
 // for a rate or channel count that is not a number.
@@ -90,7 +91,7 @@ std::string OutputFileName(const std::string& AFolder, const std::string& AInput
 // being AProfile as it was loaded: on when AEnabled, a kind of stream
 // forced to be converted when the user changed one of its values (sizes,
 // rates, bit rates and channel counts compared as values, so that "auto"
-// and "-1" or "2000k" and "2000000" are the same).
+// and "-1", "2000k" and "2000000" or "29.97" and "30000/1001" are the same).
 TPassThrough PassThroughOf(const TProfileOutputValues& AChosen, const TProfileOutputValues& AProfile, bool AEnabled);
 
 // The two records of one input file's task.

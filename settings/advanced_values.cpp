@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/frame_rate_text.h"
 #include "platform/rate_text.h"
 
 namespace settings {
@@ -66,26 +67,29 @@ bool SizeInRange(const std::string& AText) {
 
 TAdvancedField FirstInvalidAdvancedValue(const TAdvancedValues& AValues) {
   const auto bitRate = [](const std::string& AText) { return InRange(ThousandsValue(AText), kMinBitRate, kMaxBitRate); };
-  const auto frameRate = [](const std::string& AText) { return InRange(ThousandsValue(AText), 1, kMaxFrameRate); };
+  const auto frameRate = [](const std::string& AText) {
+    const std::optional<platform::TFrameRate> rate = platform::ParseFrameRateText(AText);
+    return rate && !platform::FasterThan({1, 1}, *rate) && !platform::FasterThan(*rate, {kMaxFrameRate, 1});
+  };
   const auto sampleRate = [](const std::string& AText) {
     return InRange(ThousandsValue(AText), kMinSampleRate, kMaxSampleRate);
   };
   const auto channels = [](const std::string& AText) { return AText == "1" || AText == "2"; };
   const struct {
     const std::string& text;
-    const char* pattern;
+    const char* pattern;  // null: the range check reads the form
     bool (*inRange)(const std::string&);
     TAdvancedField field;
   } checks[] = {
       {AValues.VideoBitrate, kBitRate, bitRate, TAdvancedField::VideoBitrate},
-      {AValues.FrameRate, kDigits, frameRate, TAdvancedField::FrameRate},
+      {AValues.FrameRate, nullptr, frameRate, TAdvancedField::FrameRate},
       {AValues.VideoSize, kSize, SizeInRange, TAdvancedField::VideoSize},
       {AValues.AudioBitrate, kBitRate, bitRate, TAdvancedField::AudioBitrate},
       {AValues.SampleRate, kDigits, sampleRate, TAdvancedField::SampleRate},
       {AValues.Channel, kDigits, channels, TAdvancedField::Channel},
   };
   for (const auto& check : checks) {
-    if (!Matches(check.pattern, check.text) || !check.inRange(check.text)) return check.field;
+    if ((check.pattern && !Matches(check.pattern, check.text)) || !check.inRange(check.text)) return check.field;
   }
   return TAdvancedField::None;
 }

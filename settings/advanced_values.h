@@ -39,7 +39,8 @@ TAdvancedValues AdvancedValuesOf(const TVideoProfile& AProfile);
 
 // The first of the six texts, in the order above, that does not have its
 // form or is out of range: a bit rate is digits with an optional "k" or "K"
-// (8k to 200M), a frame rate digits (1 to 240), a size "auto" or width "x"
+// (8k to 200M), a frame rate a rate text of platform/frame_rate_text.h
+// (whole, "29.97" or "30000/1001"; 1 to 240), a size "auto" or width "x"
 // or "X" height (each 16 to 8192), a sample rate digits (8000 to 192000),
 // the channel count 1 or 2. None when all six are good.
 TAdvancedField FirstInvalidAdvancedValue(const TAdvancedValues& AValues);

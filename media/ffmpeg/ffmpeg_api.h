@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gnu/libc-version.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/avfft.h>
@@ -491,6 +493,7 @@ extern "C" {
   X(swr_set_matrix)
 
 #define VASK_MYUTIL_FUNCS(X) \
+  X(gnu_get_libc_version) \
   X(fclose) \
   X(fopen) \
   X(fprintf) \
@@ -518,7 +521,8 @@ struct TAVFormatEntries { VASK_AVFORMAT_FUNCS(VASK_DECLARE_ENTRY) };
 struct TAVUtilEntries { VASK_AVUTIL_FUNCS(VASK_DECLARE_ENTRY) };
 struct TSwScaleEntries { VASK_SWSCALE_FUNCS(VASK_DECLARE_ENTRY) };
 struct TSwResampleEntries { VASK_SWRESAMPLE_FUNCS(VASK_DECLARE_ENTRY) };
-// The C library of the media libraries (file access, number parsing, formatting).
+// The C library of the media libraries (its version, file access, number
+// parsing, formatting).
 struct TMyUtilEntries { VASK_MYUTIL_FUNCS(VASK_DECLARE_ENTRY) };
 
 #undef VASK_DECLARE_ENTRY

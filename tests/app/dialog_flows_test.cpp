@@ -93,7 +93,7 @@ TEST_F(DialogFlowsTest, EachRefusalShowsItsOwnLanguageText) {
     const QString* text;
   } cases[] = {
       {frmSettingAdvance->comboBoxVideoBitrate, "5.12k", &main.strLanguage_ErrorFormatVideoBirateDefault},
-      {frmSettingAdvance->comboBoxFrameRate, "29.97", &main.strLanguage_ErrorFormatVideoFrameRateDefault},
+      {frmSettingAdvance->comboBoxFrameRate, "29.9700", &main.strLanguage_ErrorFormatVideoFrameRateDefault},
       {frmSettingAdvance->comboBoxVideoSize, "AUTO", &main.strLanguage_ErrorFormatVideoSizeDefault},
       {frmSettingAdvance->comboBoxAudioBitrate, "128kb", &main.strLanguage_ErrorFormatAudioBitrateDefault},
       {frmSettingAdvance->comboBoxSampleRate, "", &main.strLanguage_ErrorFormatAudioSampleRateDefault},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "media/ffmpeg/ffmpeg_api.h"
 #include "tests/cli/cli_test_support.h"
 
 namespace engine::testing {
@@ -50,6 +51,33 @@ TEST_F(CliConventionsTest, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_TRUE(std::regex_search(version.output, std::regex("^vaskconverter-cli [0-9]+\\.[0-9]+\n"))) << version.output;
   EXPECT_TRUE(std::regex_search(version.output, std::regex("\nlibavcodec 59\\.[0-9]+\\.[0-9]+\n"))) << version.output;
   EXPECT_TRUE(std::regex_search(version.output, std::regex("\nlibavformat 59\\.[0-9]+\\.[0-9]+\n")));
+}
+
+// --version names every library a conversion loads, each with the version
+// it reports of itself: the FFmpeg libraries of the series the loader takes
+// (the major version of the headers), and the C library.
+TEST_F(CliConventionsTest, VersionNamesEveryLoadedLibraryWithItsVersion) {
+  const TCommandResult version = Run("--version");
+  ASSERT_EQ(version.status, 0);
+  const std::string micro = "\\.[0-9]+\\.[0-9]+\n";
+  const struct {
+    const char* name;
+    std::string number;
+  } libraries[] = {
+      {"libavutil", std::to_string(LIBAVUTIL_VERSION_MAJOR) + micro},
+      {"libavcodec", std::to_string(LIBAVCODEC_VERSION_MAJOR) + micro},
+      {"libavformat", std::to_string(LIBAVFORMAT_VERSION_MAJOR) + micro},
+      {"libavfilter", std::to_string(LIBAVFILTER_VERSION_MAJOR) + micro},
+      {"libavdevice", std::to_string(LIBAVDEVICE_VERSION_MAJOR) + micro},
+      {"libswscale", std::to_string(LIBSWSCALE_VERSION_MAJOR) + micro},
+      {"libswresample", std::to_string(LIBSWRESAMPLE_VERSION_MAJOR) + micro},
+      {"libc", "2\\.[0-9]+\n"},
+  };
+  for (const auto& library : libraries) {
+    EXPECT_TRUE(std::regex_search(version.output, std::regex(std::string("\n") + library.name + " " + library.number)))
+        << library.name << " in\n" << version.output;
+  }
+  EXPECT_TRUE(std::regex_search(version.output, std::regex("\nFFmpeg 5\\.1[^\n]*\n"))) << version.output;
 }
 
 // Standard output holds one result line a file, whatever happened to it;

@@ -69,7 +69,9 @@ TEST_F(CliProfileTest, ASetValueOfTheWrongFormGivesTheDialogsMessage) {
     const char* key;
   } cases[] = {
       {"vbitrate=12x", "strLanguage_ErrorFormatVideoBirateDefault"},
-      {"framerate=29.97", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=29,97", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=29.9700", "strLanguage_ErrorFormatVideoFrameRateDefault"},  // three decimals at most
+      {"framerate=30000/0", "strLanguage_ErrorFormatVideoFrameRateDefault"},
       {"size=320*240", "strLanguage_ErrorFormatVideoSizeDefault"},
       {"abitrate=k", "strLanguage_ErrorFormatAudioBitrateDefault"},
       {"samplerate=44.1k", "strLanguage_ErrorFormatAudioSampleRateDefault"},
@@ -84,6 +86,8 @@ TEST_F(CliProfileTest, ASetValueOfTheWrongFormGivesTheDialogsMessage) {
       {"framerate=0", "strLanguage_ErrorFormatVideoFrameRateDefault"},
       {"framerate=241", "strLanguage_ErrorFormatVideoFrameRateDefault"},
       {"framerate=99999", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=240.5", "strLanguage_ErrorFormatVideoFrameRateDefault"},
+      {"framerate=1000/1001", "strLanguage_ErrorFormatVideoFrameRateDefault"},
       {"size=0x0", "strLanguage_ErrorFormatVideoSizeDefault"},
       {"size=15x240", "strLanguage_ErrorFormatVideoSizeDefault"},
       {"size=320x8193", "strLanguage_ErrorFormatVideoSizeDefault"},

@@ -2,10 +2,11 @@
 
 // Shared by the encoder tests: the media libraries loaded with a recording
 // logger, fixtures, a temporary folder, waiting on the main thread (the test
-// thread) while serving what workers hand over, and reading a file's streams
-// with ffprobe.
+// thread) while serving what workers hand over, reading a file's streams
+// with ffprobe, and the id of a process that has ended.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,15 @@ inline std::string ProbeStreams(const std::string& APath) {
 inline bool ProbeOpens(const std::string& APath) {
   const std::string command = "ffprobe -v quiet '" + APath + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+// The id of a process that has ended (started, ended and reaped here): no
+// process holds it until the system's ids come round again.
+inline pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
 }
 
 class EncoderTest : public media::testing::MediaLibrariesTest {

@@ -93,6 +93,34 @@ TEST_F(PassThroughTest, AVideoStreamIsCopiedOnlyInsideEveryLimit) {
   }
 }
 
+// A device's decimal rate ceiling is compared as the picture plan compares
+// it: "29.97" is the NTSC 30000/1001, which a stream at that rate (or a
+// container's 2997/100 for it) fits and a 30 fps one does not.
+TEST_F(PassThroughTest, ADecimalRateCeilingIsTheRateItStandsFor) {
+  const struct {
+    const char* ceiling;
+    AVRational rate;
+    const char* misfit;  // empty: copied
+  } cases[] = {
+      {"29.97", {30000, 1001}, ""},
+      {"29.97", {2997, 100}, ""},
+      {"29.97", {25, 1}, ""},
+      {"29.97", {30, 1}, "30 fps above 29.97"},
+      {"30000/1001", {30, 1}, "30 fps above 29.97"},
+      {"23.976", {24000, 1001}, ""},
+      {"23.976", {24, 1}, "24 fps above 23.976"},
+      {"12.5", {25, 2}, ""},
+      {"12.5", {15, 1}, "15 fps above 12.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ceiling) + " against " + std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den));
+    TProfileOutputValues device = kAndroidPhone;
+    device.FrameRate = c.ceiling;
+    const TVideoStreamInfo info = Video(AV_CODEC_ID_H264, FF_PROFILE_H264_MAIN, 31, 1280, 720, c.rate);
+    EXPECT_EQ(VideoMisfit(info, 1500000, Rules(device).Limits), c.misfit);
+  }
+}
+
 // The picture as shown and as stored must fit: a portrait clip stored
 // landscape with a quarter-turn tag is too tall for a landscape box, a
 // 10-bit clip is no 8-bit one, an average far from the base rate is a
@@ -197,6 +225,10 @@ TEST_F(PassThroughTest, TheUserTurnsItOffOrChangesAKindOfStream) {
   smaller.FrameSize = "960x540";
   TProfileOutputValues mono = kAndroidPhone;
   mono.AudioChannels = "1";
+  TProfileOutputValues ntscTyped = kAndroidPhone;
+  ntscTyped.FrameRate = "29.97";
+  TProfileOutputValues ntscFraction = kAndroidPhone;
+  ntscFraction.FrameRate = "30000/1001";
   const struct {
     const char* name;
     TPassThrough choice;
@@ -207,6 +239,9 @@ TEST_F(PassThroughTest, TheUserTurnsItOffOrChangesAKindOfStream) {
       {"as shipped", PassThroughOf(kAndroidPhone, kAndroidPhone, true), true, true, "", ""},
       {"same values in other words", PassThroughOf(sameInOtherWords, kAndroidPhone, true), true, true, "", ""},
       {"auto and -1", PassThroughOf(ownSizeAgain, ownSize, true), true, true, "", ""},
+      {"29.97 and 30000/1001", PassThroughOf(ntscTyped, ntscFraction, true), true, true, "", ""},
+      {"rate changed", PassThroughOf(ntscTyped, kAndroidPhone, true), false, true, "video values set for this run",
+       ""},
       {"switched off", PassThroughOf(kAndroidPhone, kAndroidPhone, false), false, false, "pass-through is off",
        "pass-through is off"},
       {"size changed", PassThroughOf(smaller, kAndroidPhone, true), false, true, "video values set for this run", ""},

@@ -152,7 +152,18 @@ TEST(PicturePlan, TheProfileRateIsACeiling) {
       {{24000, 1001}, "30", "24000/1001", ", 23.976 fps"},
       {{2997, 125}, "30", "24000/1001", ", 23.976 fps"},  // a container's average of 23.976
       {{30000, 1001}, "30", "30000/1001", ", 29.97 fps"},
-      {{30, 1}, "29.97", "30", ", 30 fps"},  // within a rounding of it
+      // A decimal ceiling is the rate it stands for: "29.97" is the NTSC
+      // 30000/1001, which an input at 30 is above and one at that rate is not.
+      {{30, 1}, "29.97", "30000/1001", ", 29.97 fps (from 30)"},
+      {{60, 1}, "29.97", "30000/1001", ", 29.97 fps (from 60)"},
+      {{30000, 1001}, "29.97", "30000/1001", ", 29.97 fps"},
+      {{2997, 100}, "29.97", "30000/1001", ", 29.97 fps"},  // a container's figure for it
+      {{25, 1}, "29.97", "25", ", 25 fps"},
+      {{30, 1}, "30000/1001", "30000/1001", ", 29.97 fps (from 30)"},
+      {{24, 1}, "23.976", "24000/1001", ", 23.976 fps (from 24)"},
+      {{60000, 1001}, "59.94", "60000/1001", ", 59.94 fps"},
+      {{30, 1}, "29.9", "299/10", ", 29.9 fps (from 30)"},  // other decimals are exact
+      {{25, 1}, "12.5", "25/2", ", 12.5 fps (from 25)"},
       {{60, 1}, "30", "30", ", 30 fps (from 60)"},
       {{60000, 1001}, "25", "25", ", 25 fps (from 59.94)"},
       {{2449, 100}, "30", "2449/100", ", 24.49 fps"},  // a variable rate's average
@@ -165,6 +176,8 @@ TEST(PicturePlan, TheProfileRateIsACeiling) {
     const TPicturePlan plan = PlanPicture(Picture(640, 360, c.input), Profile("libx264", "1280x720", c.ceiling));
     EXPECT_EQ(plan.FrameRate, c.rate);
     EXPECT_NE(plan.Note.find(c.note), std::string::npos) << plan.Note;
+    EXPECT_EQ(plan.Note.find("(from") != std::string::npos, std::string(c.note).find("(from") != std::string::npos)
+        << plan.Note;
   }
   EXPECT_EQ(CappedFrameRate({25, 1}, "fast"), "fast") << "no rate text: the engine names it";
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +91,28 @@ TEST_F(PlannedRunTest, AFailedTaskLeavesNothingBehind) {
   }
   EXPECT_TRUE(OutFiles().empty()) << *OutFiles().begin();
   EXPECT_EQ(run.Count(TFileState::Failed), 2);
+}
+
+// The partial outputs a killed run left in the output folder are removed
+// when the next run starts, before any task writes; this process's own and
+// anything that only looks like one stay.
+TEST_F(PlannedRunTest, StartRemovesThePartialOutputsOfKilledRuns) {
+  TRunPlan plan = Plan({"clip.mp4"});
+  const std::string gone = std::to_string(EndedProcessId());
+  const std::string own = ".b." + std::to_string(::getpid()) + "-9.part.avi";
+  const std::set<std::string> kept = {own, ".a." + gone + "-0.avi", "notes.txt"};
+  const std::vector<std::string> stale = {".a." + gone + "-0.part.avi", ".c." + gone + "-3.part"};
+  for (const std::string& name : kept) std::ofstream(dir_ / "out" / name) << "x";
+  for (const std::string& name : stale) std::ofstream(dir_ / "out" / name) << "x";
+  TPlannedRun run(encoder_);
+  ASSERT_TRUE(run.Start(std::move(plan), 1));
+  // The task may be writing its own partial output already.
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / "out" / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / "out" / name)) << name;
+  ASSERT_TRUE(WaitUntil([&] { return !run.Running(); }, 60));
+  std::set<std::string> after = kept;
+  after.insert("a.avi");
+  EXPECT_EQ(OutFiles(), after);
 }
 
 }  // namespace

@@ -116,6 +116,19 @@ TEST(OutputRecords, ProfileRecordCarriesValuesAacRuleThreadsAndExtraText) {
   EXPECT_THROW(ProfileOutputOptions(unset, 1), platform::EConvertError);
 }
 
+// The profile's frame rate reaches the record as the fraction it stands for,
+// which the engine's "r" option takes exactly; a text that is no rate stays
+// as it is, for the engine to name.
+TEST(OutputRecords, TheFrameRateGoesToTheRecordAsAFraction) {
+  for (const auto& [typed, record] : {std::pair{"25", "25"}, {"29.97", "30000/1001"}, {"23.976", "24000/1001"},
+                                      {"59.94", "60000/1001"}, {"12.5", "25/2"}, {"60000/2002", "30000/1001"},
+                                      {"", ""}, {"fast", "fast"}}) {
+    TProfileOutputValues values = Profile("mp3", "");
+    values.FrameRate = typed;
+    EXPECT_EQ(ProfileOutputOptions(values, 1).FrameRate, record) << typed;
+  }
+}
+
 TEST(OutputRecords, SourceFrameSizeComesFromTheFirstVideoStream) {
   media::TFFLoader& loader = media::FFLoaderInstance();
   loader.SetLibraryPath("");
