@@ -15,6 +15,7 @@
 #include "cli/raw_outputs.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
+#include "encoder/stale_parts.h"
 #include "media/text/media_text.h"
 #include "platform/event.h"
 #include "platform/str_convert.h"
@@ -187,6 +188,8 @@ int RunRaw(const TCliCommand& ACommand) {
   log.ApplyLevel();
   TRawOutputs outputs;
   if (const int refused = PrepareOutputs(ACommand, outputs); refused >= 0) return refused;
+  // What killed runs left beside the outputs.
+  for (const std::string& folder : outputs.Folders()) encoder::RemoveStalePartialFiles(folder);
 
   encoder::TCustomEncoder encoder;
   encoder.SetCustomMaxFiles(

@@ -284,6 +284,12 @@ TEST_F(CliSignalsTest, ASecondInterruptLeavesNoFileUnderTheOutputsName) {
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(fs::exists(output));
   EXPECT_EQ(HiddenParts(folder), 1);
+
+  // The next run beside it clears what the ended process left.
+  const TCommandResult next = RunCommand(Cli() + " --raw -i " + In("clip.mp4") +
+                                         " --opt vcodec=copy --opt acodec=copy -o " + Quoted(output) + " 2>&1");
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(HiddenParts(folder), 0);
 }
 
 TEST_F(CliSignalsTest, ASecondInterruptEndsAStopThatHangsAtOnce) {
