@@ -8,7 +8,10 @@
 // Prints the longest of each in milliseconds, "BUSY WALL"; exits non-zero
 // when a file did not convert. Runs offscreen with a home folder whose
 // configuration names the output folder and turns off the start-up prompts
-// (bench/suite.sh).
+// (bench/suite.sh), which empties that folder before every run: an output
+// that exists already means the window writes somewhere the suite did not
+// empty, so the question about it is declined (naming the file) and the
+// run does not start.
 //
 //   window_latency_bench PROFILE_TITLE INPUT...
 
@@ -16,6 +19,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,10 +28,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/dialogs/frm_over_write.h"
 #include "app/list/file_list_view.h"
 #include "app/main_window/frm_main.h"
 #include "app/program/application.h"
 #include "app/program/forms.h"
+#include "app/run/existing_outputs.h"
 #include "media/loader/ff_loader.h"
 
 namespace {
@@ -40,6 +46,12 @@ void Report(const QString& AMessage) { std::fprintf(stderr, "%s\n", qPrintable(A
 bool AnswerNo(const QString& AQuestion) {
   Report(AQuestion);
   return false;
+}
+
+// The dialog's tooltip names the output file it asks about.
+int DeclineReplacing(TfrmOverWrite& ADialog) {
+  Report("the output exists already, the run is not started: " + ADialog.toolTip());
+  return QDialog::Rejected;
 }
 
 // The CPU time the calling thread has used, in nanoseconds.
@@ -97,6 +109,7 @@ int main(int argc, char** argv) {
   app::Application::SetMessageReporter(Report);
   app::Application::SetErrorReporter(Report);
   app::Application::SetQuestionAsker(AnswerNo);
+  app::SetOverWriteAsker(DeclineReplacing);
   TGaps gaps;
   {
     app::Forms forms;
