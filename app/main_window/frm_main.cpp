@@ -93,7 +93,10 @@ TfrmMain::~TfrmMain() {
   ConversionRun.Plan.Stop(true);
   // Lines delivered after this point have no window to go to.
   if (FFLogger) FFLogger->SetOnLog(nullptr);
-  if (frmCommon) frmCommon->OnOpenFailed = nullptr;
+  if (frmCommon) {
+    frmCommon->OnOpenFailed = nullptr;
+    frmCommon->OnSaveFailed = nullptr;
+  }
 }
 
 void TfrmMain::CreateControls() {
@@ -233,6 +236,8 @@ void TfrmMain::FormShow() {
     QString text = strLanguage_MsgCannotOpen;
     app::Application::ShowMessage(text.replace(QStringLiteral("%s"), QString::fromStdString(link)));
   };
+  // Settings that cannot be saved never stop what the user is doing.
+  frmCommon->OnSaveFailed = [this](const std::string& reason) { SaySettingsNotSaved(reason); };
   LoadLanguageFile(frmCommon->strCommonLanguageFile);
   EnableForm(true);
   LoadProfile();
@@ -359,6 +364,16 @@ void TfrmMain::StopLogging(const std::string& AReason) {
   if (loggingStopped_) return;
   loggingStopped_ = true;
   const QString message = QString::fromStdString(AReason);
+  QTimer::singleShot(0, this, [message] { app::Application::ShowMessage(message); });
+}
+
+// Said once a session, with the file and the system's reason: a second
+// setting or run would only repeat it. The message waits for the window's
+// next turn, so that what was saving (a start) goes on meanwhile.
+void TfrmMain::SaySettingsNotSaved(const std::string& AReason) {
+  if (settingsNotSavedSaid_) return;
+  settingsNotSavedSaid_ = true;
+  const QString message = strLanguage_MsgSettingsNotSaved + QStringLiteral("\n\n") + QString::fromStdString(AReason);
   QTimer::singleShot(0, this, [message] { app::Application::ShowMessage(message); });
 }
 

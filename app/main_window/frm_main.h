@@ -163,6 +163,8 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_VideoConverted;
   QString strLanguage_AudioCopied;
   QString strLanguage_AudioConverted;
+  // Said once a session when config.ini cannot be written, before the reason.
+  QString strLanguage_MsgSettingsNotSaved;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
@@ -202,6 +204,8 @@ class TfrmMain : public QMainWindow {
   void ShowOutputFolder();
   void EmptyLogFile();
   void StopLogging(const std::string& AReason);
+  // A setting that could not be saved (TfrmCommon::OnSaveFailed).
+  void SaySettingsNotSaved(const std::string& AReason);
 
   void ButtonConverterClick();
   // Binds the list's buttons, its bar drawing and its drops (frm_main_file_list.cpp).
@@ -232,6 +236,7 @@ class TfrmMain : public QMainWindow {
   bool addingPaths_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
   bool loggingStopped_ = false;
+  bool settingsNotSavedSaid_ = false;  // said once a session
   // While files are added as one batch (a folder, a drop, several chosen
   // files), the refused ones are gathered here and said in one message.
   class TRefusalBatch {

@@ -184,6 +184,7 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_VideoConverted = s.Text("strLanguage_VideoConverted");
   strLanguage_AudioCopied = s.Text("strLanguage_AudioCopied");
   strLanguage_AudioConverted = s.Text("strLanguage_AudioConverted");
+  strLanguage_MsgSettingsNotSaved = s.Text("strLanguage_MsgSettingsNotSaved");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

@@ -583,6 +583,45 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   EXPECT_TRUE(apptest::g_messages[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_messages[0].toStdString();
 }
 
+// The container's duration in seconds as ffprobe reads it; -1 when it cannot.
+double DurationOf(const std::string& path) {
+  const auto [output, status] =
+      apptest::RunShell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
+  return status == 0 && !output.empty() ? std::stod(output) : -1;
+}
+
+// A configuration that cannot be written, here a folder where config.ini
+// should be (which stops root as well as anyone): the run goes on and
+// converts the file whole, and the window says once, with the file and the
+// system's reason, that settings could not be saved; a setting changed
+// later and a second run say nothing more.
+TEST_F(ConversionDriverTest, AnUnwritableConfigurationIsSaidOnceAndTheRunsGoOn) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const fs::path config = home_ / ".config/VaskXConverter/config.ini";
+  fs::remove(config);
+  fs::create_directories(config);
+  main.AddFileToListView(Fixture("clip.mp4"));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove_all(out_);
+    ASSERT_TRUE(ConvertAll(60));
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(Outcome(0), TRowOutcome::Done) << app::RowOutcomeReason(List(), 0).toStdString();
+    const TProbe probe = Probe((out_ / "clip.avi").string());
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.video, "mpeg4");
+    EXPECT_NEAR(DurationOf((out_ / "clip.avi").string()), DurationOf(Fixture("clip.mp4")), 0.2);
+    ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("\n").toStdString();
+    const QString& message = apptest::g_messages[0];
+    EXPECT_TRUE(message.startsWith(main.strLanguage_MsgSettingsNotSaved + "\n\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(config.string()))) << message.toStdString();
+    EXPECT_TRUE(message.contains("Is a directory")) << message.toStdString();
+    frmSetting->CheckBoxCopyStreams->click();
+  }
+  EXPECT_FALSE(main.strLanguage_MsgSettingsNotSaved.isEmpty());
+  EXPECT_TRUE(fs::is_directory(config));
+}
+
 // A profile value that is no number stops the start before any task exists.
 TEST_F(ConversionDriverTest, BadProfileValueIsReportedAndNothingStarts) {
   TfrmMain& main = StartWithProfile("Test AVI");

@@ -134,6 +134,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
       {"frmMain", "strCommonButtonConverterStart", [] { return frmMain->ButtonConverter->text(); }},
       {"frmMain", "strLanguage_MsgDontLoadAVLib", [] { return frmMain->strLanguage_MsgDontLoadAVLib; }},
       {"frmMain", "strLanguage_ProgressStopped", [] { return frmMain->strLanguage_ProgressStopped; }},
+      {"frmMain", "strLanguage_MsgSettingsNotSaved", [] { return frmMain->strLanguage_MsgSettingsNotSaved; }},
       {"frmSettingAdvance", "labelFrameRate", [] { return frmSettingAdvance->labelFrameRate->text(); }},
       {"frmSettingAdvance", "Caption", [] { return frmSettingAdvance->windowTitle(); }},
       {"frmOverWrite", "buttonAutoName", [] { return frmOverWrite->buttonAutoName->text(); }},
