@@ -19,6 +19,7 @@
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_help_dialog.h"
+#include "app/dialogs/frm_run_summary.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
 #include "app/list/file_list_view.h"
@@ -72,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CreateControls();
+  RunSummaryDialog = new TfrmRunSummary(this);
   CreateMenu();
   BindCommands();
   SetUpFileList();

@@ -25,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class TfrmRunSummary;
 
 // One entry of the device list: the profile file and its two titles.
 struct TProfile {
@@ -75,10 +76,10 @@ class TfrmMain : public QMainWindow {
   void ActionStop();
   void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
   void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
-  // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
-  // VideoProfile and shows it without waiting.
   // The end-of-run summary of the rows' marks (frm_main_conversion.cpp).
   void ShowRunSummary();
+  // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
+  // VideoProfile and shows it without waiting.
   void ButtonSettingAdvanceClick();
   // The language text for a value the advanced settings refused.
   QString ErrorFormatText(settings::TAdvancedField AField) const;
@@ -104,6 +105,9 @@ class TfrmMain : public QMainWindow {
   QPushButton* ButtonSelectOuputFolder = nullptr;
   QLabel* labelOutputFolderNotice = nullptr;
   QPushButton* ButtonConverter = nullptr;
+  // The end-of-run summary when files failed: the counts, the failures in a
+  // list that scrolls, a copy of them, the offer of the output folder.
+  TfrmRunSummary* RunSummaryDialog = nullptr;
   // The open-file dialog of ActionAddFile, made at its first use; it keeps
   // its folder from one use to the next.
   QFileDialog* OpenDialog = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/dialogs/frm_run_summary.h"
 #include "app/list/duration_text.h"
 #include "app/list/file_list_view.h"
 #include "app/list/progress_percent.h"
@@ -172,19 +174,26 @@ void TfrmMain::ActionStop() {
   ShowRunSummary();
 }
 
-// The summary of the run; where something was converted, the offer to open
-// the output folder (when the setting asks for it). A run where all went
-// well and nothing is offered says nothing.
+// The summary of the run: with failures, the summary dialog lists them;
+// otherwise a box says what was stopped. Where something was converted
+// (and the setting asks for it) the output folder is offered. A run where
+// all went well and nothing is offered says nothing.
 void TfrmMain::ShowRunSummary() {
   const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
-  const QString text = app::RunSummaryText(frmCommon->strCommonLanguageFile, summary);
-  if (summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes()) {
-    if (!app::Application::AskQuestion(text + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished)) return;
-    frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
-    frmCommon->shellForHowToUseItunes();
-    return;
+  const QString counts = app::RunEndText(frmCommon->strCommonLanguageFile, summary.Tally);
+  const bool offer = summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes();
+  bool open = false;
+  if (!summary.Failures.isEmpty()) {
+    RunSummaryDialog->Fill(counts, summary.Failures, offer ? strLanguage_MsgProcessFinished : QString());
+    open = app::ShowRunSummaryDialog(*RunSummaryDialog) == QDialog::Accepted;
+  } else if (offer) {
+    open = app::Application::AskQuestion(counts + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished);
+  } else if (summary.Tally.Stopped > 0) {
+    app::Application::ShowMessage(counts);
   }
-  if (summary.Tally.Failed > 0 || summary.Tally.Stopped > 0) app::Application::ShowMessage(text);
+  if (!open) return;
+  frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
+  frmCommon->shellForHowToUseItunes();
 }
 
 void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {

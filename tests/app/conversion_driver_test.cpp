@@ -373,10 +373,11 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   EXPECT_EQ(Probe((out_ / "second.avi").string()).status, 0);
   EXPECT_FALSE(fs::exists(out_ / "random.avi"));
   // The end of the run says what happened, the failure with its file and reason.
-  ASSERT_EQ(apptest::g_messages.size(), 1);
-  EXPECT_TRUE(apptest::g_messages[0].startsWith("2 files converted, 1 failed\n\n" +
-                                                QString::fromStdString(Fixture("random.avi")) + ": "))
-      << apptest::g_messages[0].toStdString();
+  ASSERT_EQ(apptest::g_summaries.size(), 1);
+  EXPECT_TRUE(apptest::g_summaries[0].startsWith("2 files converted, 1 failed\n\n" +
+                                                 QString::fromStdString(Fixture("random.avi")) + ": "))
+      << apptest::g_summaries[0].toStdString();
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
 // A row's output never lands on a file of another row: an input in the
@@ -579,8 +580,9 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   ASSERT_TRUE(ConvertAll(60));
   EXPECT_EQ(Outcome(2), TRowOutcome::Done);
   EXPECT_EQ(Probe((root_ / "elsewhere/clip.avi").string()).video, "mpeg4");
-  ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("\n").toStdString();
-  EXPECT_TRUE(apptest::g_messages[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_messages[0].toStdString();
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+  ASSERT_EQ(apptest::g_summaries.size(), 1);
+  EXPECT_TRUE(apptest::g_summaries[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_summaries[0].toStdString();
 }
 
 // The container's duration in seconds as ffprobe reads it; -1 when it cannot.

@@ -500,6 +500,7 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "ButtonCancel"}},
       {"frmOverWrite",
        {"Caption", "labelDes", "buttonOverWrite", "buttonIgnore", "buttonAutoName", "checkBoxNotice"}},
+      {"frmRunSummary", {"Caption", "buttonCopy", "buttonOpenFolder", "buttonClose"}},
       {"frmBatchAdd",
        {"Caption", "labelDirectory", "checkBoxIsSubDirectorie", "labelFileNameExt",
         "labelNoticeFileNameExt", "buttonOK", "buttonCancel"}},
