@@ -89,6 +89,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // A plan still being made is given up; its worker ends before anything
+  // it reports to could go.
+  ConversionRun.Preparation.reset();
   // A run still going is stopped here, so that its outputs are put in place
   // (a cut one as a stop leaves it); what it delivers meanwhile changes no row.
   ConversionRun.Closing = true;
@@ -151,6 +154,8 @@ void TfrmMain::CreateControls() {
   labelOutputFolderNotice = MakeLabel(GroupBoxOutputFolder, "labelOutputFolderNotice", "", 9, 44, 425, 13);
 
   ButtonConverter = MakeButton(client, "ButtonConverter", "立刻转换", 177, 386, 120, 35);
+  LabelPreparing = MakeLabel(client, "LabelPreparing", "", 303, 397, 163, 13);
+  LabelPreparing->hide();
 }
 
 void TfrmMain::CreateMenu() {
@@ -256,7 +261,11 @@ void TfrmMain::FormPaint() {
   if (frmCommon->isDisplayHelpDialog()) frmHelpDialog->show();
 }
 
-void TfrmMain::FormClose() { arrayCommonProfiles.clear(); }
+// A plan being made is given up: nothing starts behind a closed window.
+void TfrmMain::FormClose() {
+  if (Preparing()) StopPreparing();
+  arrayCommonProfiles.clear();
+}
 
 void TfrmMain::EnableForm(bool bFlag) {
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -350,8 +359,11 @@ void TfrmMain::EmptyLogFile() {
   }
 }
 
+// Lines delivered while the program ends, once the configuration object
+// that names the log file is gone (a worker stopped in the window's
+// teardown), have nowhere to go.
 void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::string& aLogMsg) {
-  if (loggingStopped_) return;
+  if (loggingStopped_ || !frmCommon) return;
   try {
     logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
   } catch (const platform::Exception& e) {

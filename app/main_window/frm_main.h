@@ -71,7 +71,10 @@ class TfrmMain : public QMainWindow {
   void ActionMoveUp();
   void ActionMoveDown();
 
-  // The conversion driver (frm_main_conversion.cpp).
+  // The conversion driver (frm_main_conversion.cpp). ActionStart plans the
+  // rows on a worker and returns at once; the run starts when the plan has
+  // come back and the questions about outputs that exist are answered.
+  // ActionStop stops the preparing (nothing starts) or the run.
   void ActionStart();
   void ActionStop();
   void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
@@ -86,6 +89,8 @@ class TfrmMain : public QMainWindow {
 
   // From ActionStart until the run has ended or been stopped.
   bool Converting() const { return ConversionRun.State != app::TConversionRun::TState::Idle; }
+  // From ActionStart until the run starts (or the start is given up).
+  bool Preparing() const { return ConversionRun.State == app::TConversionRun::TState::Preparing; }
 
   // Controls, named as their language keys.
   QTableWidget* ListViewFiles = nullptr;
@@ -105,6 +110,9 @@ class TfrmMain : public QMainWindow {
   QPushButton* ButtonSelectOuputFolder = nullptr;
   QLabel* labelOutputFolderNotice = nullptr;
   QPushButton* ButtonConverter = nullptr;
+  // Beside the convert button while the rows are planned: "Preparing…",
+  // then how many of them are.
+  QLabel* LabelPreparing = nullptr;
   // The end-of-run summary when files failed: the counts, the failures in a
   // list that scrolls, a copy of them, the offer of the output folder.
   TfrmRunSummary* RunSummaryDialog = nullptr;
@@ -167,6 +175,9 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_VideoConverted;
   QString strLanguage_AudioCopied;
   QString strLanguage_AudioConverted;
+  // While the rows are planned: "Preparing…", then "Preparing… %d of %d".
+  QString strLanguage_Preparing;
+  QString strLanguage_PreparingCount;
   // Said once a session when config.ini cannot be written, before the reason.
   QString strLanguage_MsgSettingsNotSaved;
 
@@ -222,9 +233,18 @@ class TfrmMain : public QMainWindow {
   // Enters (true) or leaves the converting state: the controls as
   // EnableForm switches them, and the File menu's list items with them.
   void EnterConvertingState(bool AConverting);
-  // The plan of a run over every row; false (with the message shown) when
-  // the run cannot start.
-  bool PlanRows(encoder::TRunPlan& APlan);
+  // What a run over every row asks of the plan, made from the rows' texts
+  // and the profile (a value that is no number raises here).
+  encoder::TRunRequest RowsRequest() const;
+  // The preparing's count beside the convert button.
+  void ShowPreparing(size_t APlanned, size_t ATotal);
+  // The plan has come back from its worker: the questions, then the run.
+  void PlanReady();
+  void StartPlannedRun(encoder::TRunPlan APlan);
+  // Gives the preparing up (its worker stopped) and returns to idle.
+  void StopPreparing();
+  // Back to idle after a start that did not become a run.
+  void LeavePreparing();
   // Marks the row of a file whose outcome is known.
   void MarkRowOutcome(size_t ARow);
   encoder::TProfileOutputValues ShippedProfileValues() const;

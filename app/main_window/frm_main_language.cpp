@@ -192,6 +192,8 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_VideoConverted = s.Text("strLanguage_VideoConverted");
   strLanguage_AudioCopied = s.Text("strLanguage_AudioCopied");
   strLanguage_AudioConverted = s.Text("strLanguage_AudioConverted");
+  strLanguage_Preparing = s.Text("strLanguage_Preparing");
+  strLanguage_PreparingCount = s.Text("strLanguage_PreparingCount");
   strLanguage_MsgSettingsNotSaved = s.Text("strLanguage_MsgSettingsNotSaved");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);

@@ -259,6 +259,7 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
                                            (root_ / "other/clip.mkv").string()};
   for (const std::string& input : inputs) main.AddFileToListView(input);
   main.ButtonConverter->click();
+  ASSERT_TRUE(PumpUntilPrepared(main));
   ASSERT_EQ(main.FFEncoder.TasksCount(), 3);
   std::string window;
   for (int task = 0; task < 3; ++task) {
@@ -355,6 +356,7 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   main.AddFileToListView(inputs[1]);
   main.N_Convert->trigger();
   main.FFEncoder.SetProgressInterval(100);
+  ASSERT_TRUE(PumpUntilPrepared(main));
   EXPECT_FALSE(main.ButtonAdd->isEnabled());
   EXPECT_EQ(Outcome(0), TRowOutcome::Failed);
   EXPECT_NE(app::RowOutcomeReason(List(), 0).toStdString().find("random.avi"), std::string::npos)
@@ -557,6 +559,7 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   main.AddFileToListView(Fixture("random.avi"));
   main.AddFileToListView(Fixture("text.mkv"));
   main.ButtonConverter->click();
+  ASSERT_TRUE(PumpUntilPrepared(main));
   EXPECT_TRUE(Idle());
   ASSERT_EQ(apptest::g_messages.size(), 1);
   EXPECT_TRUE(apptest::g_messages[0].startsWith(main.strLanguage_MsgNoTask));
@@ -646,6 +649,7 @@ TEST_F(ConversionDriverTest, CopyingFollowsTheSettingAndTheAdvancedValues) {
   const auto codecs = [&] {
     main.AddFileToListView(Fixture("clip.avi"));  // MPEG-4 pictures and MP3 sound
     main.ButtonConverter->click();
+    EXPECT_TRUE(PumpUntilPrepared(main));
     EXPECT_EQ(main.FFEncoder.TasksCount(), 1);
     std::string codecs;
     if (main.FFEncoder.TasksCount() == 1) {

@@ -135,6 +135,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
       {"frmMain", "strCommonButtonConverterStart", [] { return frmMain->ButtonConverter->text(); }},
       {"frmMain", "strLanguage_MsgDontLoadAVLib", [] { return frmMain->strLanguage_MsgDontLoadAVLib; }},
       {"frmMain", "strLanguage_ProgressStopped", [] { return frmMain->strLanguage_ProgressStopped; }},
+      {"frmMain", "strLanguage_PreparingCount", [] { return frmMain->strLanguage_PreparingCount; }},
       {"frmMain", "strLanguage_MsgSettingsNotSaved", [] { return frmMain->strLanguage_MsgSettingsNotSaved; }},
       {"frmRunSummary", "Caption", [] { return frmMain->RunSummaryDialog->windowTitle(); }},
       {"frmRunSummary", "buttonCopy", [] { return frmMain->RunSummaryDialog->buttonCopy->text(); }},

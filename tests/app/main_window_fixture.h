@@ -130,7 +130,6 @@ class MainWindowFixture : public ::testing::Test {
     });
   }
 
-
   void TearDown() override {
     forms_.reset();
     platform::SetShellOpenHook(nullptr);
@@ -174,6 +173,12 @@ class MainWindowFixture : public ::testing::Test {
     main.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return main;
+  }
+
+  // Runs the window's events until the rows are planned and the run has
+  // started, or the start was given up.
+  static bool PumpUntilPrepared(const TfrmMain& main, double seconds = 60) {
+    return PumpUntil([&] { return !main.Preparing(); }, seconds);
   }
 
   // Runs the window's events until `done` holds or `seconds` pass; `each`

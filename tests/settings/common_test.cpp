@@ -493,6 +493,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_MsgRunEnded",
         "strLanguage_MsgRunStopped",
         "strLanguage_MsgAVLibSearch",
+        "strLanguage_Preparing",
+        "strLanguage_PreparingCount",
         "strLanguage_MsgSettingsNotSaved"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
@@ -594,6 +596,12 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
   const std::string counts = platform::Format(runEnded, 71, 29);
   EXPECT_LT(counts.find("71"), counts.find("29")) << counts;
   EXPECT_EQ(counts.find('%'), std::string::npos) << counts;
+  // The preparing's count: the files planned first, then all of them.
+  const std::string preparing = file.ReadString("frmMain", "strLanguage_PreparingCount", "");
+  EXPECT_EQ(Count(preparing, "%d"), 2u);
+  const std::string planned = platform::Format(preparing, 120, 500);
+  EXPECT_LT(planned.find("120"), planned.find("500")) << planned;
+  EXPECT_EQ(planned.find('%'), std::string::npos) << planned;
   const std::string stopped = platform::Format(file.ReadString("frmMain", "strLanguage_MsgRunStopped", ""), 13);
   EXPECT_NE(stopped.find("13"), std::string::npos) << stopped;
   EXPECT_EQ(stopped.find('%'), std::string::npos) << stopped;
