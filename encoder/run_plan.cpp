@@ -44,6 +44,13 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
     AFile.Records.Output.TimeStart = ARequest.StartTimes[AFile.ListIndex];
 }
 
+// The files of positions [ARequest.From, AEnd) that the share holds.
+size_t FilesOfShare(const TRunRequest& ARequest, size_t AEnd) {
+  size_t count = 0;
+  for (size_t index = ARequest.From; index < AEnd; ++index) count += ARequest.Share.Holds(index) ? 1 : 0;
+  return count;
+}
+
 }  // namespace
 
 TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
@@ -59,26 +66,36 @@ TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
     plan.FNames.insert(plan.FNames.end(), outputs.begin(), outputs.end());
   }
   const TCopyRules copy = CopyRulesOf(ARequest.Profile, ARequest.PassThrough);
-  for (size_t index = ARequest.From; index < std::min(ARequest.To, ARequest.Inputs.size()); ++index) {
+  const size_t end = std::min(ARequest.To, ARequest.Inputs.size());
+  const size_t total = FilesOfShare(ARequest, end);
+  for (size_t index = ARequest.From; index < end; ++index) {
     if (!ARequest.Share.Holds(index)) continue;
+    if (ARequest.KeepPlanning && !ARequest.KeepPlanning(plan.FFiles.size(), total)) {
+      plan.FStopped = true;
+      break;
+    }
     TPlannedFile file;
     file.ListIndex = index;
     file.Input = ARequest.Inputs[index];
     file.Output = outputs[index];
     PlanRecords(AProbe, ARequest, copy, file);
-    if (file.Action == TPlannedAction::Convert) {
-      const TPathKind kind = KindAt(file.Output);
-      if (kind == TPathKind::Other) {
-        file.Action = TPlannedAction::Fail;
-        file.Reason = file.Output + ": exists and is not a regular file";
-      } else if (kind == TPathKind::File) {
-        file.OutputExists = true;
-        plan.ApplyExisting(file, ARequest.Existing);
-      }
-    }
+    if (file.Action == TPlannedAction::Convert) plan.CheckOutput(file, ARequest.Existing);
     plan.FFiles.push_back(std::move(file));
   }
   return plan;
+}
+
+// What is at AFile's output decides: nothing, a file (the choice for outputs
+// that exist), or something that is no file (a failure).
+void TRunPlan::CheckOutput(TPlannedFile& AFile, TExistingOutput AExisting) {
+  const TPathKind kind = KindAt(AFile.Output);
+  if (kind == TPathKind::Other) {
+    AFile.Action = TPlannedAction::Fail;
+    AFile.Reason = AFile.Output + ": exists and is not a regular file";
+  } else if (kind == TPathKind::File) {
+    AFile.OutputExists = true;
+    ApplyExisting(AFile, AExisting);
+  }
 }
 
 void TRunPlan::ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice) {

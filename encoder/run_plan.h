@@ -6,6 +6,7 @@
 // show and carry out the decisions.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct TRunRequest {
   // planned and converted a part at a time.
   size_t From = 0;
   size_t To = static_cast<size_t>(-1);
+  // Asked, on the thread that plans, before each file of the share is
+  // planned: the files planned so far and the share's files in all. False
+  // ends the planning there (TRunPlan::Stopped), so that a host planning on
+  // a worker can report how far it got and stop between two files. Empty:
+  // every file is planned.
+  std::function<bool(size_t APlanned, size_t ATotal)> KeepPlanning;
 };
 
 class TRunPlan {
@@ -82,14 +89,19 @@ class TRunPlan {
   std::vector<std::string> Paths() const;
   // Whether any file is to be converted.
   bool AnyToConvert() const;
+  // Whether TRunRequest::KeepPlanning ended the planning before the last
+  // file: the plan then holds only the files before that point.
+  bool Stopped() const { return FStopped; }
 
  private:
+  void CheckOutput(TPlannedFile& AFile, TExistingOutput AExisting);
   void ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice);
 
   std::vector<TPlannedFile> FFiles;
   // Inputs and outputs of the whole list, which a new name must avoid; kept
   // only when a file may take another name (Ask, OtherName).
   std::vector<std::string> FNames;
+  bool FStopped = false;
 };
 
 }  // namespace encoder

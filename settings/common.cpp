@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/exceptions.h"
 #include "platform/ini_file.h"
 #include "platform/shell.h"
 #include "platform/special_folders.h"
@@ -140,16 +141,23 @@ std::string TfrmCommon::GetDefaultOutputFolder() const {
   return GetMyDocmentPath() + "/Vask" + GetProductTag() + "Converter";
 }
 
-void TfrmCommon::SetDefaultOutputFolder(const std::string& AFolder) {
-  platform::IniFile(strCommonSettingFile).WriteString("setting", "folder", AFolder);
-}
+void TfrmCommon::SetDefaultOutputFolder(const std::string& AFolder) { SaveSetting("setting", "folder", AFolder); }
 
 int TfrmCommon::ReadSetting(std::string_view section, std::string_view key, int def) const {
   return platform::IniFile(strCommonSettingFile).ReadInteger(section, key, def);
 }
 
 void TfrmCommon::WriteSetting(std::string_view section, std::string_view key, int value) {
-  platform::IniFile(strCommonSettingFile).WriteInteger(section, key, value);
+  SaveSetting(section, key, std::to_string(value));
+}
+
+void TfrmCommon::SaveSetting(std::string_view section, std::string_view key, std::string_view value) {
+  try {
+    platform::IniFile(strCommonSettingFile).WriteString(section, key, value);
+  } catch (const platform::Exception& e) {
+    if (!OnSaveFailed) throw;
+    OnSaveFailed(e.Message());
+  }
 }
 
 bool TfrmCommon::isDisplayHelpDialog() const {

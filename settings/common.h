@@ -63,7 +63,7 @@ class TfrmCommon {
   // [setting] folder of config.ini as it stands when set, else the documents
   // folder + "/Vask" + tag + "Converter" (no trailing "/").
   std::string GetDefaultOutputFolder() const;
-  // Remembers AFolder as [setting] folder of config.ini.
+  // Remembers AFolder as [setting] folder of config.ini (see OnSaveFailed).
   void SetDefaultOutputFolder(const std::string& AFolder);
 
   // The yes/no settings of config.ini: true only for the value 1 (default 1).
@@ -71,11 +71,17 @@ class TfrmCommon {
   bool isDisplayHowToUseItunes() const;
   // [setting] copyStreams: streams the device already plays are copied, not converted.
   bool isCopyFittingStreams() const;
-  // Write the key at once as 1 or 0. A config.ini that cannot be written
-  // raises platform::Exception naming the file.
+  // Write the key at once as 1 or 0 (see OnSaveFailed).
   void SetDisplayHelpDialog(bool display);
   void SetDisplayHowToUseItunes(bool display);
   void SetCopyFittingStreams(bool copy);
+
+  // Every setting is saved through one path. A config.ini that cannot be
+  // written (a read-only file or folder, a full disk, a folder in its place)
+  // leaves the file as it was and hands the reason, which names the file,
+  // to OnSaveFailed, once for each failed write; the caller goes on. Without
+  // a handler the write raises platform::Exception with that reason.
+  std::function<void(const std::string& AReason)> OnSaveFailed;
 
   // Keys that config.ini knows but nothing acts on: the log is always
   // written and the computer is never turned off.
@@ -123,6 +129,8 @@ class TfrmCommon {
   std::string LocalPage(std::string_view helpFolder, std::string_view page) const;
   int ReadSetting(std::string_view section, std::string_view key, int def) const;
   void WriteSetting(std::string_view section, std::string_view key, int value);
+  // The one write of a setting (OnSaveFailed).
+  void SaveSetting(std::string_view section, std::string_view key, std::string_view value);
 
   const std::string appFolder_;  // set at construction, never changed
 };

@@ -22,7 +22,8 @@ class TfrmHelpDialog : public app::OwnerCentredDialog {
   // Hides the prompt.
   void ButtonNoClick();
   // Writes displayHelpDialog: 0 when the box is ticked, 1 when it is clear.
-  // A failed write raises platform::Exception; the box keeps its state.
+  // A write that fails goes where every setting's does
+  // (TfrmCommon::OnSaveFailed); the box keeps its state.
   void CheckBoxDontDisplayClick();
 
   // Controls, named as their language keys; the dialog owns them.

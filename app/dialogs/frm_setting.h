@@ -20,7 +20,8 @@ class TfrmSetting : public app::OwnerCentredDialog {
   // Ticks the boxes from config.ini; run once by the constructor.
   void FormCreate();
   // Write [setting] displayHelpDialog / displayHelpItunes: 1 ticked, 0 clear.
-  // A failed write raises platform::Exception; the box keeps its state.
+  // A write that fails goes where every setting's does
+  // (TfrmCommon::OnSaveFailed); the box keeps its state.
   void CheckBoxViewDemoClick();
   void CheckBoxViewHowToUseItunesClick();
   // Both only hide the dialog; a change already written stays.

@@ -19,6 +19,7 @@
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_directory.h"
 #include "app/dialogs/frm_help_dialog.h"
+#include "app/dialogs/frm_run_summary.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
 #include "app/list/file_list_view.h"
@@ -72,6 +73,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CreateControls();
+  RunSummaryDialog = new TfrmRunSummary(this);
   CreateMenu();
   BindCommands();
   SetUpFileList();
@@ -87,13 +89,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // A plan still being made is given up; its worker ends before anything
+  // it reports to could go.
+  ConversionRun.Preparation.reset();
   // A run still going is stopped here, so that its outputs are put in place
   // (a cut one as a stop leaves it); what it delivers meanwhile changes no row.
   ConversionRun.Closing = true;
   ConversionRun.Plan.Stop(true);
   // Lines delivered after this point have no window to go to.
   if (FFLogger) FFLogger->SetOnLog(nullptr);
-  if (frmCommon) frmCommon->OnOpenFailed = nullptr;
+  if (frmCommon) {
+    frmCommon->OnOpenFailed = nullptr;
+    frmCommon->OnSaveFailed = nullptr;
+  }
 }
 
 void TfrmMain::CreateControls() {
@@ -146,6 +154,8 @@ void TfrmMain::CreateControls() {
   labelOutputFolderNotice = MakeLabel(GroupBoxOutputFolder, "labelOutputFolderNotice", "", 9, 44, 425, 13);
 
   ButtonConverter = MakeButton(client, "ButtonConverter", "立刻转换", 177, 386, 120, 35);
+  LabelPreparing = MakeLabel(client, "LabelPreparing", "", 303, 397, 163, 13);
+  LabelPreparing->hide();
 }
 
 void TfrmMain::CreateMenu() {
@@ -233,6 +243,8 @@ void TfrmMain::FormShow() {
     QString text = strLanguage_MsgCannotOpen;
     app::Application::ShowMessage(text.replace(QStringLiteral("%s"), QString::fromStdString(link)));
   };
+  // Settings that cannot be saved never stop what the user is doing.
+  frmCommon->OnSaveFailed = [this](const std::string& reason) { SaySettingsNotSaved(reason); };
   LoadLanguageFile(frmCommon->strCommonLanguageFile);
   EnableForm(true);
   LoadProfile();
@@ -249,7 +261,11 @@ void TfrmMain::FormPaint() {
   if (frmCommon->isDisplayHelpDialog()) frmHelpDialog->show();
 }
 
-void TfrmMain::FormClose() { arrayCommonProfiles.clear(); }
+// A plan being made is given up: nothing starts behind a closed window.
+void TfrmMain::FormClose() {
+  if (Preparing()) StopPreparing();
+  arrayCommonProfiles.clear();
+}
 
 void TfrmMain::EnableForm(bool bFlag) {
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -343,8 +359,11 @@ void TfrmMain::EmptyLogFile() {
   }
 }
 
+// Lines delivered while the program ends, once the configuration object
+// that names the log file is gone (a worker stopped in the window's
+// teardown), have nowhere to go.
 void TfrmMain::FFLoggerLog(const void*, uint32_t, media::TLogLevel, const std::string& aLogMsg) {
-  if (loggingStopped_) return;
+  if (loggingStopped_ || !frmCommon) return;
   try {
     logFile_.Append(frmCommon->GetLogFileName(), aLogMsg);
   } catch (const platform::Exception& e) {
@@ -359,6 +378,16 @@ void TfrmMain::StopLogging(const std::string& AReason) {
   if (loggingStopped_) return;
   loggingStopped_ = true;
   const QString message = QString::fromStdString(AReason);
+  QTimer::singleShot(0, this, [message] { app::Application::ShowMessage(message); });
+}
+
+// Said once a session, with the file and the system's reason: a second
+// setting or run would only repeat it. The message waits for the window's
+// next turn, so that what was saving (a start) goes on meanwhile.
+void TfrmMain::SaySettingsNotSaved(const std::string& AReason) {
+  if (settingsNotSavedSaid_) return;
+  settingsNotSavedSaid_ = true;
+  const QString message = strLanguage_MsgSettingsNotSaved + QStringLiteral("\n\n") + QString::fromStdString(AReason);
   QTimer::singleShot(0, this, [message] { app::Application::ShowMessage(message); });
 }
 

@@ -25,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class TfrmRunSummary;
 
 // One entry of the device list: the profile file and its two titles.
 struct TProfile {
@@ -70,21 +71,26 @@ class TfrmMain : public QMainWindow {
   void ActionMoveUp();
   void ActionMoveDown();
 
-  // The conversion driver (frm_main_conversion.cpp).
+  // The conversion driver (frm_main_conversion.cpp). ActionStart plans the
+  // rows on a worker and returns at once; the run starts when the plan has
+  // come back and the questions about outputs that exist are answered.
+  // ActionStop stops the preparing (nothing starts) or the run.
   void ActionStart();
   void ActionStop();
   void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
   void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
-  // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
-  // VideoProfile and shows it without waiting.
   // The end-of-run summary of the rows' marks (frm_main_conversion.cpp).
   void ShowRunSummary();
+  // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
+  // VideoProfile and shows it without waiting.
   void ButtonSettingAdvanceClick();
   // The language text for a value the advanced settings refused.
   QString ErrorFormatText(settings::TAdvancedField AField) const;
 
   // From ActionStart until the run has ended or been stopped.
   bool Converting() const { return ConversionRun.State != app::TConversionRun::TState::Idle; }
+  // From ActionStart until the run starts (or the start is given up).
+  bool Preparing() const { return ConversionRun.State == app::TConversionRun::TState::Preparing; }
 
   // Controls, named as their language keys.
   QTableWidget* ListViewFiles = nullptr;
@@ -104,6 +110,12 @@ class TfrmMain : public QMainWindow {
   QPushButton* ButtonSelectOuputFolder = nullptr;
   QLabel* labelOutputFolderNotice = nullptr;
   QPushButton* ButtonConverter = nullptr;
+  // Beside the convert button while the rows are planned: "Preparing…",
+  // then how many of them are.
+  QLabel* LabelPreparing = nullptr;
+  // The end-of-run summary when files failed: the counts, the failures in a
+  // list that scrolls, a copy of them, the offer of the output folder.
+  TfrmRunSummary* RunSummaryDialog = nullptr;
   // The open-file dialog of ActionAddFile, made at its first use; it keeps
   // its folder from one use to the next.
   QFileDialog* OpenDialog = nullptr;
@@ -163,6 +175,11 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_VideoConverted;
   QString strLanguage_AudioCopied;
   QString strLanguage_AudioConverted;
+  // While the rows are planned: "Preparing…", then "Preparing… %d of %d".
+  QString strLanguage_Preparing;
+  QString strLanguage_PreparingCount;
+  // Said once a session when config.ini cannot be written, before the reason.
+  QString strLanguage_MsgSettingsNotSaved;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
@@ -202,6 +219,8 @@ class TfrmMain : public QMainWindow {
   void ShowOutputFolder();
   void EmptyLogFile();
   void StopLogging(const std::string& AReason);
+  // A setting that could not be saved (TfrmCommon::OnSaveFailed).
+  void SaySettingsNotSaved(const std::string& AReason);
 
   void ButtonConverterClick();
   // Binds the list's buttons, its bar drawing and its drops (frm_main_file_list.cpp).
@@ -214,9 +233,18 @@ class TfrmMain : public QMainWindow {
   // Enters (true) or leaves the converting state: the controls as
   // EnableForm switches them, and the File menu's list items with them.
   void EnterConvertingState(bool AConverting);
-  // The plan of a run over every row; false (with the message shown) when
-  // the run cannot start.
-  bool PlanRows(encoder::TRunPlan& APlan);
+  // What a run over every row asks of the plan, made from the rows' texts
+  // and the profile (a value that is no number raises here).
+  encoder::TRunRequest RowsRequest() const;
+  // The preparing's count beside the convert button.
+  void ShowPreparing(size_t APlanned, size_t ATotal);
+  // The plan has come back from its worker: the questions, then the run.
+  void PlanReady();
+  void StartPlannedRun(encoder::TRunPlan APlan);
+  // Gives the preparing up (its worker stopped) and returns to idle.
+  void StopPreparing();
+  // Back to idle after a start that did not become a run.
+  void LeavePreparing();
   // Marks the row of a file whose outcome is known.
   void MarkRowOutcome(size_t ARow);
   encoder::TProfileOutputValues ShippedProfileValues() const;
@@ -232,6 +260,7 @@ class TfrmMain : public QMainWindow {
   bool addingPaths_ = false;
   app::LogFile logFile_;  // log.txt, open from the first show on
   bool loggingStopped_ = false;
+  bool settingsNotSavedSaid_ = false;  // said once a session
   // While files are added as one batch (a folder, a drop, several chosen
   // files), the refused ones are gathered here and said in one message.
   class TRefusalBatch {

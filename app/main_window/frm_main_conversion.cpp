@@ -1,13 +1,16 @@
 // The conversion driver of the main window: the rows of the input list
-// planned as one run (encoder/run_plan.h), the questions about outputs that
-// exist asked before it starts, then one task per row, as many at once as
-// the machine carries; each task's progress moves its row's bar, each
-// file's outcome marks its row, and the end of the run (or a stop) returns
-// the window to the idle state.
+// planned as one run (encoder/run_plan.h) on a worker while the window
+// shows how far it got, the questions about outputs that exist asked
+// before it starts, then one task per row, as many at once as the machine
+// carries; each task's progress moves its row's bar, each file's outcome
+// marks its row, and the end of the run (or a stop) returns the window to
+// the idle state.
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/dialogs/frm_run_summary.h"
 #include "app/list/duration_text.h"
 #include "app/list/file_list_view.h"
 #include "app/list/progress_percent.h"
@@ -26,6 +30,7 @@
 #include "app/run/run_notification.h"
 #include "app/run/run_summary.h"
 #include "encoder/profile_output_records.h"
+#include "platform/format.h"
 #include "settings/common.h"
 
 namespace {
@@ -68,10 +73,16 @@ void TfrmMain::EnterConvertingState(bool AConverting) {
   for (QAction* item : {N_Add, N_BatchAdd, N_Remove, N_ClearAll}) item->setEnabled(!AConverting);
 }
 
+// While the run goes, a progress report shows it is under way; before
+// that (and while preparing) only the time since the click tells a double
+// click from a stop.
 bool TfrmMain::StopWanted() const {
-  return ConversionRun.Plan.Reported() || encoder::SteadySeconds() - ConversionRun.StartTime >= kDoubleClickSeconds;
+  const bool progressShown = ConversionRun.State == TState::Converting && ConversionRun.Plan.Reported();
+  return progressShown || ConversionRun.Clock() - ConversionRun.StartTime >= kDoubleClickSeconds;
 }
 
+// The rows' texts and the profile's values are read here, on the main
+// thread; the worker of app/run/run_preparation.h plans from them.
 void TfrmMain::ActionStart() {
   if (Converting()) return;
   FFEncoder.ClearTasks();
@@ -80,39 +91,22 @@ void TfrmMain::ActionStart() {
     app::Application::ShowMessage(strLanguage_MsgNoOutputFolder);
     return;
   }
-  encoder::TRunPlan plan;
-  if (!PlanRows(plan)) return;
-  const std::string folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
-  TfrmCommon::CreateFolder(folder);
-  frmCommon->SetDefaultOutputFolder(folder);
-  app::ClearRowOutcomes(*ListViewFiles);
-  const std::vector<encoder::TPlannedFile>& files = plan.Files();
-  for (int row = 0; row < ListViewFiles->rowCount(); ++row) {
-    app::SetRowProgress(*ListViewFiles, row, 0);
-    app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
-    const auto file = static_cast<size_t>(row);
-    const std::string& note = file < files.size() ? files[file].Records.Picture : std::string();
-    app::SetRowPictureNote(*ListViewFiles, row, QString::fromStdString(note));
-  }
-  ConversionRun.StartTime = encoder::SteadySeconds();
-  ConversionRun.State = TState::Converting;
-  if (!ConversionRun.Plan.Start(std::move(plan), ConversionRun.Slots)) {
-    ConversionRun.State = TState::Idle;
-    FFEncoder.ClearTasks();
-    std::string firstReason;
-    for (size_t row = 0; row < ConversionRun.Plan.Plan().Files().size() && firstReason.empty(); ++row) {
-      firstReason = ConversionRun.Plan.Outcome(row).Reason;
-    }
-    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") + QString::fromStdString(firstReason));
-    return;
-  }
+  encoder::TRunRequest request = RowsRequest();
+  TfrmCommon::CreateFolder(request.Folder);
+  frmCommon->SetDefaultOutputFolder(request.Folder);
+  // Its calls come through the event loop, after the state below is set.
+  ConversionRun.Preparation = std::make_unique<app::TRunPreparation>(
+      *this, std::move(request), [this](size_t APlanned, size_t ATotal) { ShowPreparing(APlanned, ATotal); },
+      [this] { app::RunReportingErrors([this] { PlanReady(); }); });
+  ConversionRun.StartTime = ConversionRun.Clock();
+  ConversionRun.State = TState::Preparing;
   EnterConvertingState(true);
+  ShowPreparing(0, 0);
 }
 
 // The plan over every row: the profile's values (a value that is no number
-// raises here, before anything is planned), the rows' files and start
-// times, then the user's answers about outputs that exist.
-bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
+// raises here, before anything is planned), the rows' files and start times.
+encoder::TRunRequest TfrmMain::RowsRequest() const {
   const int rows = ListViewFiles->rowCount();
   encoder::TRunRequest request;
   request.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), std::min(rows, ConversionRun.Slots));
@@ -125,8 +119,72 @@ bool TfrmMain::PlanRows(encoder::TRunPlan& APlan) {
     request.Inputs.push_back(QFile::encodeName(app::RowText(*ListViewFiles, row, 0)).toStdString());
     request.StartTimes.push_back(app::StrToDuration(app::RowText(*ListViewFiles, row, 1).toStdString()));
   }
-  APlan = encoder::TRunPlan::Make(FFEncoder.Decoder(), request);
-  return app::AskAboutExistingOutputs(APlan, *frmOverWrite);
+  return request;
+}
+
+// "Preparing…" until the first file is planned, then how many are.
+void TfrmMain::ShowPreparing(size_t APlanned, size_t ATotal) {
+  if (!Preparing()) return;
+  LabelPreparing->setText(APlanned == 0 ? strLanguage_Preparing
+                                        : QString::fromStdString(platform::Format(
+                                              strLanguage_PreparingCount.toStdString(), static_cast<int>(APlanned),
+                                              static_cast<int>(ATotal))));
+  LabelPreparing->show();
+}
+
+// The user's answers about outputs that exist, then the run; closing the
+// questions starts nothing.
+void TfrmMain::PlanReady() {
+  if (!ConversionRun.Preparation) return;
+  encoder::TRunPlan plan;
+  try {
+    plan = ConversionRun.Preparation->TakePlan();
+  } catch (...) {
+    StopPreparing();
+    throw;
+  }
+  ConversionRun.Preparation.reset();
+  LabelPreparing->hide();
+  if (!app::AskAboutExistingOutputs(plan, *frmOverWrite)) {
+    LeavePreparing();
+    return;
+  }
+  StartPlannedRun(std::move(plan));
+}
+
+void TfrmMain::StartPlannedRun(encoder::TRunPlan APlan) {
+  app::ClearRowOutcomes(*ListViewFiles);
+  const std::vector<encoder::TPlannedFile>& files = APlan.Files();
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) {
+    app::SetRowProgress(*ListViewFiles, row, 0);
+    app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
+    const auto file = static_cast<size_t>(row);
+    const std::string& note = file < files.size() ? files[file].Records.Picture : std::string();
+    app::SetRowPictureNote(*ListViewFiles, row, QString::fromStdString(note));
+  }
+  ConversionRun.State = TState::Converting;
+  if (!ConversionRun.Plan.Start(std::move(APlan), ConversionRun.Slots)) {
+    LeavePreparing();
+    FFEncoder.ClearTasks();
+    std::string firstReason;
+    for (size_t row = 0; row < ConversionRun.Plan.Plan().Files().size() && firstReason.empty(); ++row) {
+      firstReason = ConversionRun.Plan.Outcome(row).Reason;
+    }
+    app::Application::ShowMessage(strLanguage_MsgNoTask + QStringLiteral("\n\n") + QString::fromStdString(firstReason));
+  }
+}
+
+// The worker stops before its next file; no row has changed yet.
+void TfrmMain::StopPreparing() {
+  ConversionRun.Preparation.reset();
+  LeavePreparing();
+}
+
+// A start that did not become a run: the window is idle again.
+void TfrmMain::LeavePreparing() {
+  ConversionRun.State = TState::Idle;
+  LabelPreparing->hide();
+  EnterConvertingState(false);
 }
 
 // The values of the chosen device's profile as its file holds them, before
@@ -160,6 +218,7 @@ QString TfrmMain::CopiedStreamsText(const encoder::TFileTaskRecords& ARecords) c
 }
 
 void TfrmMain::ActionStop() {
+  if (Preparing() && ConversionRun.Preparation) StopPreparing();
   if (ConversionRun.State != TState::Converting) return;
   ConversionRun.State = TState::Stopping;
   // Returns once the run's final event has come: none reaches a later run.
@@ -172,19 +231,26 @@ void TfrmMain::ActionStop() {
   ShowRunSummary();
 }
 
-// The summary of the run; where something was converted, the offer to open
-// the output folder (when the setting asks for it). A run where all went
-// well and nothing is offered says nothing.
+// The summary of the run: with failures, the summary dialog lists them;
+// otherwise a box says what was stopped. Where something was converted
+// (and the setting asks for it) the output folder is offered. A run where
+// all went well and nothing is offered says nothing.
 void TfrmMain::ShowRunSummary() {
   const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
-  const QString text = app::RunSummaryText(frmCommon->strCommonLanguageFile, summary);
-  if (summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes()) {
-    if (!app::Application::AskQuestion(text + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished)) return;
-    frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
-    frmCommon->shellForHowToUseItunes();
-    return;
+  const QString counts = app::RunEndText(frmCommon->strCommonLanguageFile, summary.Tally);
+  const bool offer = summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes();
+  bool open = false;
+  if (!summary.Failures.isEmpty()) {
+    RunSummaryDialog->Fill(counts, summary.Failures, offer ? strLanguage_MsgProcessFinished : QString());
+    open = app::ShowRunSummaryDialog(*RunSummaryDialog) == QDialog::Accepted;
+  } else if (offer) {
+    open = app::Application::AskQuestion(counts + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished);
+  } else if (summary.Tally.Stopped > 0) {
+    app::Application::ShowMessage(counts);
   }
-  if (summary.Tally.Failed > 0 || summary.Tally.Stopped > 0) app::Application::ShowMessage(text);
+  if (!open) return;
+  frmCommon->visitHyperLink(EditOutputFolder->text().toStdString());
+  frmCommon->shellForHowToUseItunes();
 }
 
 void TfrmMain::FFEncoderProgress(encoder::TCustomEncoder*, encoder::PProgressInfo AProgressInfo) {

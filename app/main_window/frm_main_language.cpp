@@ -14,6 +14,7 @@
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_help_dialog.h"
 #include "app/dialogs/frm_over_write.h"
+#include "app/dialogs/frm_run_summary.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
 #include "app/main_window/frm_main.h"
@@ -79,6 +80,13 @@ void ApplyOverWrite(const LanguageSection& s, TfrmOverWrite& f) {
   s.Caption(f.buttonIgnore, "buttonIgnore");
   s.Caption(f.buttonAutoName, "buttonAutoName");
   s.Caption(f.checkBoxNotice, "checkBoxNotice");
+}
+
+void ApplyRunSummary(const LanguageSection& s, TfrmRunSummary& f) {
+  s.Title(&f, "Caption");
+  s.Caption(f.buttonCopy, "buttonCopy");
+  s.Caption(f.buttonOpenFolder, "buttonOpenFolder");
+  s.Caption(f.buttonClose, "buttonClose");
 }
 
 void ApplyBatchAdd(const LanguageSection& s, TFrmBatchAdd& f) {
@@ -184,9 +192,13 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_VideoConverted = s.Text("strLanguage_VideoConverted");
   strLanguage_AudioCopied = s.Text("strLanguage_AudioCopied");
   strLanguage_AudioConverted = s.Text("strLanguage_AudioConverted");
+  strLanguage_Preparing = s.Text("strLanguage_Preparing");
+  strLanguage_PreparingCount = s.Text("strLanguage_PreparingCount");
+  strLanguage_MsgSettingsNotSaved = s.Text("strLanguage_MsgSettingsNotSaved");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);
+  ApplyRunSummary(LanguageSection(language, "frmRunSummary"), *RunSummaryDialog);
   ApplyBatchAdd(LanguageSection(language, "frmBatchAdd"), *FrmBatchAdd);
   ApplySetting(LanguageSection(language, "frmSetting"), *frmSetting);
   ApplyHelpDialog(LanguageSection(language, "frmHelpDialog"), *frmHelpDialog, tag);

@@ -1,10 +1,21 @@
 #include "app/run/run_summary.h"
 
 #include <QTableWidget>
+#include <utility>
 
+#include "app/dialogs/frm_run_summary.h"
 #include "app/list/file_list_view.h"
 
 namespace app {
+
+namespace {
+
+TRunSummaryShower& Shower() {
+  static TRunSummaryShower shower;
+  return shower;
+}
+
+}  // namespace
 
 TRunSummary SummariseRun(const QTableWidget& AList) {
   TRunSummary summary;
@@ -20,10 +31,8 @@ TRunSummary SummariseRun(const QTableWidget& AList) {
   return summary;
 }
 
-QString RunSummaryText(const std::string& ALanguageFile, const TRunSummary& ASummary) {
-  QString text = RunEndText(ALanguageFile, ASummary.Tally);
-  if (!ASummary.Failures.isEmpty()) text += QStringLiteral("\n\n") + ASummary.Failures.join(QLatin1Char('\n'));
-  return text;
-}
+int ShowRunSummaryDialog(TfrmRunSummary& ADialog) { return Shower() ? Shower()(ADialog) : ADialog.exec(); }
+
+TRunSummaryShower SetRunSummaryShower(TRunSummaryShower AShower) { return std::exchange(Shower(), std::move(AShower)); }
 
 }  // namespace app

@@ -6,11 +6,12 @@
 
 #include <QString>
 #include <QStringList>
-#include <string>
+#include <functional>
 
 #include "app/run/run_notification.h"
 
 class QTableWidget;
+class TfrmRunSummary;
 
 namespace app {
 
@@ -22,8 +23,11 @@ struct TRunSummary {
 // The summary of the run whose outcome marks the rows of AList show.
 TRunSummary SummariseRun(const QTableWidget& AList);
 
-// RunEndText (the counts, as the desktop notification says them), then a
-// line for each failure.
-QString RunSummaryText(const std::string& ALanguageFile, const TRunSummary& ASummary);
+// Shows the summary dialog modally and gives its result (QDialog::Accepted:
+// the output folder is to be opened); tests answer it instead.
+int ShowRunSummaryDialog(TfrmRunSummary& ADialog);
+using TRunSummaryShower = std::function<int(TfrmRunSummary& ADialog)>;
+// Replaces how the dialog is shown (an empty shower: exec()); the previous one.
+TRunSummaryShower SetRunSummaryShower(TRunSummaryShower AShower);
 
 }  // namespace app

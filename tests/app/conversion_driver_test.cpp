@@ -259,6 +259,7 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
                                            (root_ / "other/clip.mkv").string()};
   for (const std::string& input : inputs) main.AddFileToListView(input);
   main.ButtonConverter->click();
+  ASSERT_TRUE(PumpUntilPrepared(main));
   ASSERT_EQ(main.FFEncoder.TasksCount(), 3);
   std::string window;
   for (int task = 0; task < 3; ++task) {
@@ -355,6 +356,7 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   main.AddFileToListView(inputs[1]);
   main.N_Convert->trigger();
   main.FFEncoder.SetProgressInterval(100);
+  ASSERT_TRUE(PumpUntilPrepared(main));
   EXPECT_FALSE(main.ButtonAdd->isEnabled());
   EXPECT_EQ(Outcome(0), TRowOutcome::Failed);
   EXPECT_NE(app::RowOutcomeReason(List(), 0).toStdString().find("random.avi"), std::string::npos)
@@ -373,10 +375,11 @@ TEST_F(ConversionDriverTest, UnopenableRowIsLeftOutAndTheOthersShowTheirOwnProgr
   EXPECT_EQ(Probe((out_ / "second.avi").string()).status, 0);
   EXPECT_FALSE(fs::exists(out_ / "random.avi"));
   // The end of the run says what happened, the failure with its file and reason.
-  ASSERT_EQ(apptest::g_messages.size(), 1);
-  EXPECT_TRUE(apptest::g_messages[0].startsWith("2 files converted, 1 failed\n\n" +
-                                                QString::fromStdString(Fixture("random.avi")) + ": "))
-      << apptest::g_messages[0].toStdString();
+  ASSERT_EQ(apptest::g_summaries.size(), 1);
+  EXPECT_TRUE(apptest::g_summaries[0].startsWith("2 files converted, 1 failed\n\n" +
+                                                 QString::fromStdString(Fixture("random.avi")) + ": "))
+      << apptest::g_summaries[0].toStdString();
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
 // A row's output never lands on a file of another row: an input in the
@@ -556,6 +559,7 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   main.AddFileToListView(Fixture("random.avi"));
   main.AddFileToListView(Fixture("text.mkv"));
   main.ButtonConverter->click();
+  ASSERT_TRUE(PumpUntilPrepared(main));
   EXPECT_TRUE(Idle());
   ASSERT_EQ(apptest::g_messages.size(), 1);
   EXPECT_TRUE(apptest::g_messages[0].startsWith(main.strLanguage_MsgNoTask));
@@ -579,8 +583,48 @@ TEST_F(ConversionDriverTest, StartsThatCannotGoSaySoAndStayIdle) {
   ASSERT_TRUE(ConvertAll(60));
   EXPECT_EQ(Outcome(2), TRowOutcome::Done);
   EXPECT_EQ(Probe((root_ / "elsewhere/clip.avi").string()).video, "mpeg4");
-  ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("\n").toStdString();
-  EXPECT_TRUE(apptest::g_messages[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_messages[0].toStdString();
+  EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
+  ASSERT_EQ(apptest::g_summaries.size(), 1);
+  EXPECT_TRUE(apptest::g_summaries[0].startsWith("1 files converted, 2 failed\n\n")) << apptest::g_summaries[0].toStdString();
+}
+
+// The container's duration in seconds as ffprobe reads it; -1 when it cannot.
+double DurationOf(const std::string& path) {
+  const auto [output, status] =
+      apptest::RunShell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
+  return status == 0 && !output.empty() ? std::stod(output) : -1;
+}
+
+// A configuration that cannot be written, here a folder where config.ini
+// should be (which stops root as well as anyone): the run goes on and
+// converts the file whole, and the window says once, with the file and the
+// system's reason, that settings could not be saved; a setting changed
+// later and a second run say nothing more.
+TEST_F(ConversionDriverTest, AnUnwritableConfigurationIsSaidOnceAndTheRunsGoOn) {
+  TfrmMain& main = StartWithProfile("Test AVI");
+  const fs::path config = home_ / ".config/VaskXConverter/config.ini";
+  fs::remove(config);
+  fs::create_directories(config);
+  main.AddFileToListView(Fixture("clip.mp4"));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    fs::remove_all(out_);
+    ASSERT_TRUE(ConvertAll(60));
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(Outcome(0), TRowOutcome::Done) << app::RowOutcomeReason(List(), 0).toStdString();
+    const TProbe probe = Probe((out_ / "clip.avi").string());
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.video, "mpeg4");
+    EXPECT_NEAR(DurationOf((out_ / "clip.avi").string()), DurationOf(Fixture("clip.mp4")), 0.2);
+    ASSERT_EQ(apptest::g_messages.size(), 1) << apptest::g_messages.join("\n").toStdString();
+    const QString& message = apptest::g_messages[0];
+    EXPECT_TRUE(message.startsWith(main.strLanguage_MsgSettingsNotSaved + "\n\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(config.string()))) << message.toStdString();
+    EXPECT_TRUE(message.contains("Is a directory")) << message.toStdString();
+    frmSetting->CheckBoxCopyStreams->click();
+  }
+  EXPECT_FALSE(main.strLanguage_MsgSettingsNotSaved.isEmpty());
+  EXPECT_TRUE(fs::is_directory(config));
 }
 
 // A profile value that is no number stops the start before any task exists.
@@ -605,6 +649,7 @@ TEST_F(ConversionDriverTest, CopyingFollowsTheSettingAndTheAdvancedValues) {
   const auto codecs = [&] {
     main.AddFileToListView(Fixture("clip.avi"));  // MPEG-4 pictures and MP3 sound
     main.ButtonConverter->click();
+    EXPECT_TRUE(PumpUntilPrepared(main));
     EXPECT_EQ(main.FFEncoder.TasksCount(), 1);
     std::string codecs;
     if (main.FFEncoder.TasksCount() == 1) {

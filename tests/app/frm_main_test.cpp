@@ -18,6 +18,7 @@
 #include "app/dialogs/frm_batch_add.h"
 #include "app/dialogs/frm_help_dialog.h"
 #include "app/dialogs/frm_over_write.h"
+#include "app/dialogs/frm_run_summary.h"
 #include "app/dialogs/frm_setting.h"
 #include "app/dialogs/frm_setting_advance.h"
 #include "app/main_window/frm_main.h"
@@ -134,6 +135,10 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
       {"frmMain", "strCommonButtonConverterStart", [] { return frmMain->ButtonConverter->text(); }},
       {"frmMain", "strLanguage_MsgDontLoadAVLib", [] { return frmMain->strLanguage_MsgDontLoadAVLib; }},
       {"frmMain", "strLanguage_ProgressStopped", [] { return frmMain->strLanguage_ProgressStopped; }},
+      {"frmMain", "strLanguage_PreparingCount", [] { return frmMain->strLanguage_PreparingCount; }},
+      {"frmMain", "strLanguage_MsgSettingsNotSaved", [] { return frmMain->strLanguage_MsgSettingsNotSaved; }},
+      {"frmRunSummary", "Caption", [] { return frmMain->RunSummaryDialog->windowTitle(); }},
+      {"frmRunSummary", "buttonCopy", [] { return frmMain->RunSummaryDialog->buttonCopy->text(); }},
       {"frmSettingAdvance", "labelFrameRate", [] { return frmSettingAdvance->labelFrameRate->text(); }},
       {"frmSettingAdvance", "Caption", [] { return frmSettingAdvance->windowTitle(); }},
       {"frmOverWrite", "buttonAutoName", [] { return frmOverWrite->buttonAutoName->text(); }},

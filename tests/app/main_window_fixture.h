@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -25,11 +27,13 @@
 #include <vector>
 
 #include "app/dialogs/frm_over_write.h"
+#include "app/dialogs/frm_run_summary.h"
 #include "app/list/file_list_view.h"
 #include "app/main_window/frm_main.h"
 #include "app/program/application.h"
 #include "app/program/forms.h"
 #include "app/run/existing_outputs.h"
+#include "app/run/run_summary.h"
 #include "platform/shell.h"
 #include "tests/app/test_app.h"
 
@@ -68,6 +72,9 @@ inline QStringList g_messages;
 inline QStringList g_questions;
 inline bool g_answerYes = false;
 inline std::vector<std::string> g_opened;
+// What each end-of-run summary dialog showed: its counts, a blank line,
+// then its failures one a line; closed without taking the offer.
+inline QStringList g_summaries;
 
 class MainWindowFixture : public ::testing::Test {
  protected:
@@ -99,6 +106,7 @@ class MainWindowFixture : public ::testing::Test {
     g_messages.clear();
     g_questions.clear();
     g_opened.clear();
+    g_summaries.clear();
     g_answerYes = false;
     previousMessenger_ = app::Application::SetMessageReporter([](const QString& m) { g_messages << m; });
     previousReporter_ = app::Application::SetErrorReporter([](const QString& m) { g_messages << "error: " + m; });
@@ -116,6 +124,10 @@ class MainWindowFixture : public ::testing::Test {
       dialog.buttonOverWrite->click();
       return dialog.result();
     });
+    previousSummaryShower_ = app::SetRunSummaryShower([](TfrmRunSummary& dialog) {
+      g_summaries << dialog.labelCounts->text() + QStringLiteral("\n\n") + dialog.FailuresText();
+      return static_cast<int>(QDialog::Rejected);
+    });
   }
 
   void TearDown() override {
@@ -125,6 +137,7 @@ class MainWindowFixture : public ::testing::Test {
     app::Application::SetErrorReporter(previousReporter_);
     app::Application::SetQuestionAsker(previousAsker_);
     app::SetOverWriteAsker(previousOverWriteAsker_);
+    app::SetRunSummaryShower(previousSummaryShower_);
     Restore("HOME", savedHome_);
     Restore("XDG_CONFIG_HOME", savedConfig_);
     if (!HasFailure()) fs::remove_all(root_);
@@ -162,6 +175,12 @@ class MainWindowFixture : public ::testing::Test {
     return main;
   }
 
+  // Runs the window's events until the rows are planned and the run has
+  // started, or the start was given up.
+  static bool PumpUntilPrepared(const TfrmMain& main, double seconds = 60) {
+    return PumpUntil([&] { return !main.Preparing(); }, seconds);
+  }
+
   // Runs the window's events until `done` holds or `seconds` pass; `each`
   // runs after every round.
   static bool PumpUntil(const std::function<bool()>& done, double seconds,
@@ -182,6 +201,7 @@ class MainWindowFixture : public ::testing::Test {
   app::Application::ErrorReporter previousReporter_ = nullptr;
   app::Application::QuestionAsker previousAsker_ = nullptr;
   app::TOverWriteAsker previousOverWriteAsker_ = nullptr;
+  app::TRunSummaryShower previousSummaryShower_ = nullptr;
   std::unique_ptr<app::Forms> forms_;
 };
 

@@ -160,8 +160,8 @@ TEST_F(RunNotificationBus, OnlyARunEndingBehindAnotherWindowIsAnnounced) {
   // Each run's end says the same in the window, with the failure.
   const QString summary = QStringLiteral("已转换 1 个文件，1 个失败\n\n") +
                           QString::fromStdString(apptest::Fixture("random.avi")) + QStringLiteral(": ");
-  ASSERT_EQ(apptest::g_messages.size(), 2) << apptest::g_messages.join("\n").toStdString();
-  for (const QString& message : apptest::g_messages) EXPECT_TRUE(message.startsWith(summary)) << message.toStdString();
+  ASSERT_EQ(apptest::g_summaries.size(), 2) << apptest::g_summaries.join("\n").toStdString();
+  for (const QString& shown : apptest::g_summaries) EXPECT_TRUE(shown.startsWith(summary)) << shown.toStdString();
 }
 
 }  // namespace

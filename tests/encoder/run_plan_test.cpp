@@ -101,6 +101,44 @@ TEST_F(RunPlanTest, EveryShareNamesItsFilesAsTheWholeListDoes) {
   }
 }
 
+// A host that plans on a worker hears before each file of its share how
+// far the planning got, and can end it between two files: the plan then
+// holds the files before that point and says it was stopped.
+TEST_F(RunPlanTest, PlanningReportsEachFileAndEndsWhereTheHostSays) {
+  TRunRequest request;
+  for (const char* name : {"a", "b", "c", "d", "e"}) request.Inputs.push_back(Path(std::string("in/") + name + ".mp4"));
+  fs::create_directories(root_ / "in");
+  for (const std::string& input : request.Inputs) fs::copy_file(Fixture("clip.mp4"), input);
+  request.Folder = Path("out");
+  request.Profile.FileExt = "avi";
+  request.Share = {0, 2};  // positions 0, 2 and 4
+  const struct {
+    size_t stopBefore;  // the number of planned files at which the host says stop
+    std::vector<size_t> planned;
+    bool stopped;
+  } cases[] = {{0, {}, true}, {2, {0, 2}, true}, {99, {0, 2, 4}, false}};
+  TFFDecoder probe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopBefore);
+    std::vector<std::pair<size_t, size_t>> asked;
+    request.KeepPlanning = [&](size_t APlanned, size_t ATotal) {
+      asked.emplace_back(APlanned, ATotal);
+      return APlanned < c.stopBefore;
+    };
+    const TRunPlan plan = TRunPlan::Make(probe, request);
+    std::vector<size_t> planned;
+    for (const TPlannedFile& file : plan.Files()) {
+      planned.push_back(file.ListIndex);
+      EXPECT_EQ(file.Action, TPlannedAction::Convert);
+    }
+    EXPECT_EQ(planned, c.planned);
+    EXPECT_EQ(plan.Stopped(), c.stopped);
+    std::vector<std::pair<size_t, size_t>> expected;
+    for (size_t done = 0; done <= std::min<size_t>(c.stopBefore, 2); ++done) expected.emplace_back(done, 3);
+    EXPECT_EQ(asked, expected);
+  }
+}
+
 TEST_F(RunPlanTest, ExistingOutputsFollowTheChoice) {
   TRunRequest request;
   request.Inputs = {Path("in/clip.mp4")};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -314,6 +315,35 @@ TEST_F(CommonTest, WriteThatCannotReachConfigFileRaises) {
   EXPECT_TRUE(common.isDisplayHelpDialog()) << "reads still give the default";
 }
 
+// With a handler, each setting that cannot be saved reaches it, with the
+// file and the system's reason, and nothing raises: a folder stands where
+// config.ini should be, which stops even root from writing it.
+TEST_F(CommonTest, SettingsThatCannotBeSavedReachTheHandlerWithTheReason) {
+  WriteConfig("[setting]\nfolder=/keep/me\n");
+  TfrmCommon common(AppFolder());
+  const fs::path config = ConfigFolder() / "config.ini";
+  fs::remove(config);
+  fs::create_directories(config);
+  std::vector<std::string> reasons;
+  common.OnSaveFailed = [&](const std::string& AReason) { reasons.push_back(AReason); };
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"folder", [&] { common.SetDefaultOutputFolder("/somewhere/else"); }},
+      {"displayHelpDialog", [&] { common.SetDisplayHelpDialog(false); }},
+      {"displayHelpItunes", [&] { common.SetDisplayHowToUseItunes(false); }},
+      {"copyStreams", [&] { common.SetCopyFittingStreams(false); }},
+  };
+  for (const auto& [key, write] : writes) {
+    SCOPED_TRACE(key);
+    reasons.clear();
+    EXPECT_NO_THROW(write());
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_NE(reasons[0].find(config.string()), std::string::npos) << reasons[0];
+    EXPECT_NE(reasons[0].find("Is a directory"), std::string::npos) << reasons[0];
+  }
+  EXPECT_TRUE(fs::is_directory(config));
+  EXPECT_TRUE(fs::is_empty(config)) << "no temporary file is left behind";
+}
+
 // ---------------------------------------------------------------------------
 // CreateFolder and split.
 
@@ -462,13 +492,17 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_AudioConverted",
         "strLanguage_MsgRunEnded",
         "strLanguage_MsgRunStopped",
-        "strLanguage_MsgAVLibSearch"}},
+        "strLanguage_MsgAVLibSearch",
+        "strLanguage_Preparing",
+        "strLanguage_PreparingCount",
+        "strLanguage_MsgSettingsNotSaved"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
         "ButtonCancel"}},
       {"frmOverWrite",
        {"Caption", "labelDes", "buttonOverWrite", "buttonIgnore", "buttonAutoName", "checkBoxNotice"}},
+      {"frmRunSummary", {"Caption", "buttonCopy", "buttonOpenFolder", "buttonClose"}},
       {"frmBatchAdd",
        {"Caption", "labelDirectory", "checkBoxIsSubDirectorie", "labelFileNameExt",
         "labelNoticeFileNameExt", "buttonOK", "buttonCancel"}},
@@ -562,6 +596,12 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
   const std::string counts = platform::Format(runEnded, 71, 29);
   EXPECT_LT(counts.find("71"), counts.find("29")) << counts;
   EXPECT_EQ(counts.find('%'), std::string::npos) << counts;
+  // The preparing's count: the files planned first, then all of them.
+  const std::string preparing = file.ReadString("frmMain", "strLanguage_PreparingCount", "");
+  EXPECT_EQ(Count(preparing, "%d"), 2u);
+  const std::string planned = platform::Format(preparing, 120, 500);
+  EXPECT_LT(planned.find("120"), planned.find("500")) << planned;
+  EXPECT_EQ(planned.find('%'), std::string::npos) << planned;
   const std::string stopped = platform::Format(file.ReadString("frmMain", "strLanguage_MsgRunStopped", ""), 13);
   EXPECT_NE(stopped.find("13"), std::string::npos) << stopped;
   EXPECT_EQ(stopped.find('%'), std::string::npos) << stopped;
