@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "platform/shell.h"
 #include "platform/special_folders.h"
+#include "platform/system_language.h"
 #include "platform/text_pieces.h"
 #include "settings/profile_cipher.h"
 
@@ -15,6 +16,17 @@ namespace {
 
 constexpr int kLanguageChinese = 1;
 constexpr int kLanguageJapanese = 3;
+constexpr int kLanguageEnglish = 2;
+
+// The [common] language value for the language of the user's locale, when
+// config.ini names none: Chinese and Japanese where the locale asks for
+// them, English for every other language and for none.
+int LanguageOfSystem() {
+  const std::string language = platform::SystemLanguage();
+  if (language == "zh") return kLanguageChinese;
+  if (language == "ja") return kLanguageJapanese;
+  return kLanguageEnglish;
+}
 
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -59,7 +71,8 @@ void TfrmCommon::FormCreate() {
   // every write to config.ini and log.txt would fail.
   CreateFolder(configPath);
   const platform::IniFile config(strCommonSettingFile);
-  iLanguage = config.ReadInteger("common", "language", 2);
+  iLanguage = config.ValueExists("common", "language") ? config.ReadInteger("common", "language", 2)
+                                                       : LanguageOfSystem();
   iCommonSkin = config.ReadInteger("skin", "skin", 1);
   ChooseLanguage();
 }

@@ -38,7 +38,7 @@ class TfrmCommon {
   std::string strCommonAppPath;         // application folder, ends in "/"
   std::string strCommonSettingFile;     // full name of config.ini
   std::string strCommonLanguageFile;    // full name of the chosen language file
-  int iLanguage = 2;                    // [common] language as read
+  int iLanguage = 2;                    // [common] language as read, else that of the locale
   int iCommonSkin = 1;                  // [skin] skin as read; nothing acts on it
   std::string strCommonHomepageUrl;     // home page of the chosen link set
   std::string strCommonSupportEmail;    // support link (mailto:) of the set

@@ -10,6 +10,10 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A window without a language in its config.ini speaks the user's: the
+  // tests' windows speak English wherever they run, unless a test sets one.
+  for (const char* locale : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(locale);
+  ::setenv("LANG", "C.UTF-8", 1);
   // The runs of the tests end behind no window the user watches: they must
   // not announce themselves on the desktop's session bus. Only the
   // notification test, on a private bus of its own, reaches one.

@@ -60,7 +60,11 @@ class CommonTest : public ::testing::Test {
         appFolder_(root_ / "app dir" / "prog"),
         homeEnv_("HOME", home_.string()),
         configEnv_("XDG_CONFIG_HOME", configHome_.string()),
-        dataEnv_("XDG_DATA_HOME", dataHome_.string()) {
+        dataEnv_("XDG_DATA_HOME", dataHome_.string()),
+        languageEnv_("LANGUAGE", ""),
+        allEnv_("LC_ALL", ""),
+        messagesEnv_("LC_MESSAGES", ""),
+        langEnv_("LANG", "") {
     fs::create_directories(configHome_);
     fs::create_directories(appFolder_);
     WriteFile(configHome_ / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
@@ -117,6 +121,11 @@ class CommonTest : public ::testing::Test {
   ScopedEnv homeEnv_;
   ScopedEnv configEnv_;
   ScopedEnv dataEnv_;
+  // No language from the locale but where a test sets one.
+  ScopedEnv languageEnv_;
+  ScopedEnv allEnv_;
+  ScopedEnv messagesEnv_;
+  ScopedEnv langEnv_;
 };
 
 // ---------------------------------------------------------------------------
@@ -125,6 +134,8 @@ class CommonTest : public ::testing::Test {
 struct LanguageCase {
   const char* name;
   std::optional<std::string> config;  // config.ini contents; none: no file
+  const char* localeVariable;         // set to localeValue for the case; "" for none
+  const char* localeValue;
   const char* languageFile;
   const char* helpSet;    // help/<set>/ of help and web links; "" for none
   const char* importSet;  // help/<set>/ of the how-to-import link
@@ -137,6 +148,7 @@ class CommonLanguageTest : public CommonTest, public ::testing::WithParamInterfa
 TEST_P(CommonLanguageTest, ChoosesLanguageFileAndLinkSet) {
   const LanguageCase& c = GetParam();
   if (c.config) WriteConfig(*c.config);
+  const ScopedEnv locale(*c.localeVariable ? c.localeVariable : "VASK_UNUSED_LOCALE", c.localeValue);
   const TfrmCommon common(AppFolder());
 
   EXPECT_EQ(common.strCommonAppPath, AppFolder());
@@ -153,13 +165,22 @@ TEST_P(CommonLanguageTest, ChoosesLanguageFileAndLinkSet) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, CommonLanguageTest,
     ::testing::Values(
-        LanguageCase{"NoConfig", std::nullopt, "language/en.ini", "en", "en"},
-        LanguageCase{"Chinese", "[common]\nlanguage=1\n", "language/gb.ini", "zh", "zh"},
-        LanguageCase{"English", "[common]\nlanguage=2\n", "language/en.ini", "en", "en"},
-        LanguageCase{"Japanese", "[common]\nlanguage=3\n", "language/jp.ini", "", "en"},
-        LanguageCase{"Seven", "[common]\nlanguage=7\n", "language/en.ini", "en", "en"},
-        LanguageCase{"NotANumber", "[common]\nlanguage=zh\n", "language/en.ini", "en", "en"},
-        LanguageCase{"KeyCase", "[COMMON]\nLanguage=1\n", "language/gb.ini", "zh", "zh"}),
+        LanguageCase{"NoConfig", std::nullopt, "", "", "language/en.ini", "en", "en"},
+        LanguageCase{"Chinese", "[common]\nlanguage=1\n", "", "", "language/gb.ini", "zh", "zh"},
+        LanguageCase{"English", "[common]\nlanguage=2\n", "", "", "language/en.ini", "en", "en"},
+        LanguageCase{"Japanese", "[common]\nlanguage=3\n", "", "", "language/jp.ini", "", "en"},
+        LanguageCase{"Seven", "[common]\nlanguage=7\n", "", "", "language/en.ini", "en", "en"},
+        LanguageCase{"NotANumber", "[common]\nlanguage=zh\n", "", "", "language/en.ini", "en", "en"},
+        LanguageCase{"KeyCase", "[COMMON]\nLanguage=1\n", "", "", "language/gb.ini", "zh", "zh"},
+        // Without [common] language the locale chooses; with it, the file.
+        LanguageCase{"LangChinese", std::nullopt, "LANG", "zh_CN.UTF-8", "language/gb.ini", "zh", "zh"},
+        LanguageCase{"LanguageJapanese", "[setting]\nfolder=/x\n", "LANGUAGE", "ja:en", "language/jp.ini", "",
+                     "en"},
+        LanguageCase{"AllTaiwan", std::nullopt, "LC_ALL", "zh_TW", "language/gb.ini", "zh", "zh"},
+        LanguageCase{"MessagesGerman", std::nullopt, "LC_MESSAGES", "de_DE.UTF-8", "language/en.ini", "en", "en"},
+        LanguageCase{"LangC", std::nullopt, "LANG", "C.UTF-8", "language/en.ini", "en", "en"},
+        LanguageCase{"ConfigOverLocale", "[common]\nlanguage=2\n", "LANG", "ja_JP.UTF-8", "language/en.ini", "en",
+                     "en"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommonTest, WebLinksComeFromProductFileForBothSets) {
