@@ -193,6 +193,8 @@ bool TfrmCommon::isCopyFittingStreams() const { return ReadSetting("setting", "c
 
 void TfrmCommon::SetCopyFittingStreams(bool copy) { WriteSetting("setting", "copyStreams", copy ? 1 : 0); }
 
+void TfrmCommon::SetLanguage(int language) { WriteSetting("common", "language", language); }
+
 bool TfrmCommon::isMakeLogFile() const { return ReadSetting("setting", "logfile", 0) == 1; }
 
 bool TfrmCommon::IsAutoPowerOff() const { return ReadSetting("setting", "autoPowerOff", 0) == 1; }

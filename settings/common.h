@@ -75,6 +75,9 @@ class TfrmCommon {
   void SetDisplayHelpDialog(bool display);
   void SetDisplayHowToUseItunes(bool display);
   void SetCopyFittingStreams(bool copy);
+  // Writes [common] language (1 Chinese, 2 English, 3 Japanese), which the
+  // next start reads; the language in use stays (see OnSaveFailed).
+  void SetLanguage(int language);
 
   // Every setting is saved through one path. A config.ini that cannot be
   // written (a read-only file or folder, a full disk, a folder in its place)

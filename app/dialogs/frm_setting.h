@@ -3,13 +3,16 @@
 #include "app/dialogs/owner_centred_dialog.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPushButton;
 class TfrmCommon;
 
-// The settings dialog with the two yes/no settings of config.ini. It reads
-// them once, when it is created; each click on a box writes its key at once,
-// and OK and Cancel only hide the dialog. Shown without blocking the main
-// window, centred on its owner. Main thread only.
+// The settings dialog with the yes/no settings of config.ini and the
+// window's language. It reads them once, when it is created; each click on
+// a box, and each language chosen, writes its key at once (the language is
+// used from the next start), and OK and Cancel only hide the dialog. Shown
+// without blocking the main window, centred on its owner. Main thread only.
 class TfrmSetting : public app::OwnerCentredDialog {
   Q_OBJECT
 
@@ -32,6 +35,10 @@ class TfrmSetting : public app::OwnerCentredDialog {
   QCheckBox* CheckBoxViewDemo = nullptr;
   QCheckBox* CheckBoxViewHowToUseItunes = nullptr;
   QCheckBox* CheckBoxCopyStreams = nullptr;
+  QLabel* LabelLanguage = nullptr;
+  // The three languages, each by its own name; the item data is its
+  // [common] language value.
+  QComboBox* ComboBoxLanguage = nullptr;
   QPushButton* ButtonOK = nullptr;
   QPushButton* ButtonCancel = nullptr;
 

@@ -104,6 +104,7 @@ void ApplySetting(const LanguageSection& s, TfrmSetting& f) {
   s.Caption(f.CheckBoxViewDemo, "CheckBoxViewDemo");
   s.Caption(f.CheckBoxViewHowToUseItunes, "CheckBoxViewHowToUseItunes");
   s.Caption(f.CheckBoxCopyStreams, "CheckBoxCopyStreams");
+  s.Caption(f.LabelLanguage, "LabelLanguage");
   s.Caption(f.ButtonOK, "ButtonOK");
   s.Caption(f.ButtonCancel, "ButtonCancel");
 }

@@ -27,8 +27,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs/design_geometry.h"
@@ -210,13 +211,15 @@ std::vector<WindowSpec> Windows() {
         CONTROL(H, CheckBoxDontDisplay, "QCheckBox", nullptr, 2, 179, 361, 17, "Don't show this dialog again")}},
       {"frmSetting",
        [](TfrmCommon& common, QWidget* owner) { return std::make_unique<S>(common, owner); },
-       {347, 148},
+       {347, 178},
        true,
        {CONTROL(S, CheckBoxViewDemo, "QCheckBox", nullptr, 16, 27, 323, 17, nullptr),
         CONTROL(S, CheckBoxViewHowToUseItunes, "QCheckBox", nullptr, 16, 51, 323, 17, nullptr),
         CONTROL(S, CheckBoxCopyStreams, "QCheckBox", nullptr, 16, 75, 323, 17, nullptr),
-        CONTROL(S, ButtonOK, "QPushButton", nullptr, 81, 110, 75, 25, "&OK"),
-        CONTROL(S, ButtonCancel, "QPushButton", nullptr, 192, 110, 75, 25, "&Cancel")}},
+        CONTROL(S, LabelLanguage, "QLabel", nullptr, 16, 103, 180, 17, "Language (from the next start):"),
+        CONTROL(S, ComboBoxLanguage, "QComboBox", nullptr, 200, 100, 131, 21, ""),
+        CONTROL(S, ButtonOK, "QPushButton", nullptr, 81, 140, 75, 25, "&OK"),
+        CONTROL(S, ButtonCancel, "QPushButton", nullptr, 192, 140, 75, 25, "&Cancel")}},
       {"frmOverWrite",
        [](TfrmCommon&, QWidget* owner) { return std::make_unique<O>(owner); },
        {354, 118},
@@ -255,8 +258,9 @@ TEST_F(DialogsTest, EveryWindowHasItsControlsWhereDesigned) {
       if (spec.caption) {
         EXPECT_EQ(CaptionOf(control), QString::fromUtf8(spec.caption));
       }
+      // The value boxes take typed values; the language box is a fixed list.
       if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        EXPECT_TRUE(combo->isEditable());
+        EXPECT_EQ(combo->isEditable(), std::string(spec.name) != "ComboBoxLanguage");
       }
     }
   }
@@ -586,6 +590,51 @@ TEST_F(DialogsTest, SettingsDialogBoxesWriteTheirKeysAtOnce) {
   dialog.show();
   dialog.ButtonOK->click();
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// The language box offers the three languages by their own names, shows
+// the one in use (from config.ini, else from the locale), and a choice is
+// written at once for the next start, which then speaks it.
+TEST_F(DialogsTest, SettingsDialogChoosesTheLanguageOfTheNextStart) {
+  const struct {
+    const char* config;
+    const char* lang;
+    const char* shown;
+  } cases[] = {
+      {"", "C.UTF-8", "English"},
+      {"", "zh_CN.UTF-8", "中文"},
+      {"[common]\nlanguage=3\n", "zh_CN.UTF-8", "日本語"},
+      {"[common]\nlanguage=9\n", "ja_JP.UTF-8", "English"},
+  };
+  const char* previous = getenv("LANG");
+  const std::optional<std::string> lang = previous ? std::optional<std::string>(previous) : std::nullopt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.config) + c.lang);
+    WriteConfig(c.config);
+    setenv("LANG", c.lang, 1);
+    TfrmCommon common((Root() / "app").string());
+    TfrmSetting dialog(common);
+    QStringList names;
+    for (int item = 0; item < dialog.ComboBoxLanguage->count(); ++item) names << dialog.ComboBoxLanguage->itemText(item);
+    EXPECT_EQ(names, (QStringList{"English", "中文", "日本語"}));
+    EXPECT_EQ(dialog.ComboBoxLanguage->currentText(), QString::fromUtf8(c.shown));
+  }
+  lang ? setenv("LANG", lang->c_str(), 1) : unsetenv("LANG");
+
+  WriteConfig("");
+  TfrmSetting dialog(*common_);
+  const std::string before = common_->strCommonLanguageFile;
+  for (const auto& [name, value, file] : {std::tuple{"日本語", "3", "jp.ini"}, std::tuple{"中文", "1", "gb.ini"}}) {
+    SCOPED_TRACE(name);
+    const int item = dialog.ComboBoxLanguage->findText(QString::fromUtf8(name));
+    ASSERT_GE(item, 0);
+    dialog.ComboBoxLanguage->setCurrentIndex(item);
+    emit dialog.ComboBoxLanguage->activated(item);
+    EXPECT_EQ(platform::IniFile(common_->GetIniConfigFileName()).ReadString("common", "language", ""), value);
+    // The window in use keeps its language; the next start takes the choice.
+    EXPECT_EQ(common_->strCommonLanguageFile, before);
+    EXPECT_TRUE(TfrmCommon((Root() / "app").string()).strCommonLanguageFile.ends_with(file));
+  }
 }
 
 // A configuration that cannot be written: the handler raises, a click hands

@@ -527,8 +527,8 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
       {"frmBatchAdd",
        {"Caption", "labelDirectory", "checkBoxIsSubDirectorie", "labelFileNameExt",
         "labelNoticeFileNameExt", "buttonOK", "buttonCancel"}},
-      {"frmSetting", {"Caption", "CheckBoxViewDemo", "CheckBoxViewHowToUseItunes", "CheckBoxCopyStreams", "ButtonOK",
-                      "ButtonCancel"}},
+      {"frmSetting", {"Caption", "CheckBoxViewDemo", "CheckBoxViewHowToUseItunes", "CheckBoxCopyStreams",
+                      "LabelLanguage", "ButtonOK", "ButtonCancel"}},
       {"frmHelpDialog",
        {"title", "labelWelcom", "labelIntroduction", "checkBoxDontDisplay", "ButtonYes", "ButtonNo"}},
   };
