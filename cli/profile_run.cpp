@@ -56,6 +56,14 @@ std::string FailureText(const encoder::TPlannedFile& AFile, const std::string& A
   return AReason;
 }
 
+// AReason without the input's name where it begins with it: the result line
+// names the input already ("failed: a.mp4: Invalid data...", not
+// "failed: a.mp4: a.mp4: Invalid data...").
+std::string ReasonOf(const encoder::TPlannedFile& AFile, const std::string& AReason) {
+  const std::string prefix = AFile.Input + ": ";
+  return AReason.rfind(prefix, 0) == 0 ? AReason.substr(prefix.size()) : AReason;
+}
+
 // The number of files of AShare in a list of ACount.
 int ShareSize(size_t ACount, const encoder::TListShare& AShare) {
   int size = 0;
@@ -75,7 +83,8 @@ TFileResult ResultOf(const encoder::TPlannedFile& AFile, const encoder::TFileOut
   TFileResult result;
   result.Input = AFile.Input;
   result.Output = AOutcome.Output;
-  result.Reason = AOutcome.State == TFileState::Failed ? FailureText(AFile, AOutcome.Reason) : AOutcome.Reason;
+  const std::string reason = ReasonOf(AFile, AOutcome.Reason);
+  result.Reason = AOutcome.State == TFileState::Failed ? FailureText(AFile, reason) : reason;
   result.Seconds = AOutcome.Started ? AOutcome.Time.Elapsed() : 0;
   const encoder::TOutputOptions& output = AFile.Records.Output;
   result.Video = StreamWay(AFile.Records.HasVideo, output.DisableVideo, output.VideoCodec);
@@ -184,10 +193,11 @@ int PrintPlan(const encoder::TRunPlan& APlan) {
         PrintStreamWays(file.Records);
         break;
       case TPlannedAction::Skip:
-        std::printf("skipped: %s: %s\n", input.c_str(), TerminalSafe(file.Reason).c_str());
+        std::printf("skipped: %s: %s\n", input.c_str(), TerminalSafe(ReasonOf(file, file.Reason)).c_str());
         break;
       case TPlannedAction::Fail:
-        std::printf("failed: %s: %s\n", input.c_str(), TerminalSafe(FailureText(file, file.Reason)).c_str());
+        std::printf("failed: %s: %s\n", input.c_str(),
+                    TerminalSafe(FailureText(file, ReasonOf(file, file.Reason))).c_str());
         exitCode = kExitFailed;
         break;
     }

@@ -143,7 +143,11 @@ TEST_F(CliProfileTest, OneBrokenAndTwoGoodInputsGiveOneNamedFailure) {
   for (const char* name : {"out/first.avi", "out/second.avi"}) {
     EXPECT_EQ(Probe(folder_.File(name)).StreamList(), (std::vector<std::string>{"video:mpeg4", "audio:mp3"})) << name;
   }
-  EXPECT_NE(run.output.find("failed: " + broken + ": "), std::string::npos) << run.output;
+  const size_t failed = run.output.find("failed: " + broken + ": ");
+  ASSERT_NE(failed, std::string::npos) << run.output;
+  // The line names the file once; the reason is the rest.
+  const std::string line = run.output.substr(failed, run.output.find('\n', failed) - failed);
+  EXPECT_EQ(line.find(broken, line.find(broken) + 1), std::string::npos) << line;
   EXPECT_NE(run.output.find("done: " + first + " -> " + folder_.File("out/first.avi") + " ("), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("done: " + second + " -> "), std::string::npos) << run.output;
