@@ -64,13 +64,6 @@ std::string ReasonOf(const encoder::TPlannedFile& AFile, const std::string& ARea
   return AReason.rfind(prefix, 0) == 0 ? AReason.substr(prefix.size()) : AReason;
 }
 
-// The number of files of AShare in a list of ACount.
-int ShareSize(size_t ACount, const encoder::TListShare& AShare) {
-  int size = 0;
-  for (size_t index = 0; index < ACount; ++index) size += AShare.Holds(index) ? 1 : 0;
-  return size;
-}
-
 // How a stream kind of AFile's output is made: "copied", "converted", or
 // empty when the input has none (or the output leaves it out).
 std::string StreamWay(bool AHas, bool ADisabled, const std::string& ACodec) {
@@ -220,7 +213,7 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   ARequest.Share = {ACommand.Shard.Index, ACommand.Shard.Count};
   ARequest.Folder = ACommand.OutputFolder;
   ARequest.Existing = ExistingChoice(ACommand.Existing);
-  const int files = ShareSize(ARequest.Inputs.size(), ARequest.Share);
+  const int files = static_cast<int>(ARequest.Share.CountIn(0, ARequest.Inputs.size()));
   const int atOnce = std::min(SlotsOf(ACommand), files);
   ARequest.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), atOnce);
   try {

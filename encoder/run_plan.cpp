@@ -44,13 +44,6 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
     AFile.Records.Output.TimeStart = ARequest.StartTimes[AFile.ListIndex];
 }
 
-// The files of positions [ARequest.From, AEnd) that the share holds.
-size_t FilesOfShare(const TRunRequest& ARequest, size_t AEnd) {
-  size_t count = 0;
-  for (size_t index = ARequest.From; index < AEnd; ++index) count += ARequest.Share.Holds(index) ? 1 : 0;
-  return count;
-}
-
 }  // namespace
 
 TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
@@ -67,7 +60,7 @@ TRunPlan TRunPlan::Make(TCustomDecoder& AProbe, const TRunRequest& ARequest) {
   }
   const TCopyRules copy = CopyRulesOf(ARequest.Profile, ARequest.PassThrough);
   const size_t end = std::min(ARequest.To, ARequest.Inputs.size());
-  const size_t total = FilesOfShare(ARequest, end);
+  const size_t total = ARequest.Share.CountIn(ARequest.From, end);
   for (size_t index = ARequest.From; index < end; ++index) {
     if (!ARequest.Share.Holds(index)) continue;
     if (ARequest.KeepPlanning && !ARequest.KeepPlanning(plan.FFiles.size(), total)) {

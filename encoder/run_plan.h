@@ -45,6 +45,12 @@ struct TListShare {
   bool Holds(size_t APosition) const {
     return Count <= 1 || static_cast<int>(APosition % static_cast<size_t>(Count)) == Index;
   }
+  // How many of the positions [AFrom, ATo) the share holds.
+  size_t CountIn(size_t AFrom, size_t ATo) const {
+    size_t count = 0;
+    for (size_t position = AFrom; position < ATo; ++position) count += Holds(position) ? 1 : 0;
+    return count;
+  }
 };
 
 struct TRunRequest {
