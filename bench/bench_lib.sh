@@ -64,11 +64,12 @@ bench_failed() {
 
 # bench_time NAME LIMIT COMMAND [OUTPUTS]: runs the shell command line
 # COMMAND once, in an empty output folder of its own ($work/out-NAME, which
-# COMMAND writes its OUTPUTS (1) files into), and adds its wall time in seconds to $work/NAME.wall, its CPU time
-# (user and system, all its processes) to $work/NAME.cpu and its peak
-# resident memory (the largest of its processes) in KiB to $work/NAME.peak.
-# A command still running after LIMIT seconds is stopped; that, a failing
-# command or one that did not write OUTPUTS files of some size fails NAME (bench_fail), with the end of
+# COMMAND writes its OUTPUTS (1) files into), and adds its wall time in
+# seconds to $work/NAME.wall, its CPU time (user and system, all its
+# processes) to $work/NAME.cpu and its peak resident memory (the largest of
+# its processes) in KiB to $work/NAME.peak. A command still running after
+# LIMIT seconds is stopped; that, a failing command or one that did not
+# write OUTPUTS files of some size fails NAME (bench_fail), with the end of
 # its output, and NAME's later runs are left out. Each run is also reported
 # on standard error as it ends.
 bench_time() {
