@@ -23,9 +23,21 @@ namespace {
 using apptest::Fixture;
 namespace fs = std::filesystem;
 
-// The longest the main thread may be kept from its events: the bound that
-// bench/suite.sh holds the converting window to (measure 6).
-constexpr double kLatencyBoundMs = 50;
+// How much slower this build runs than the release build: the sanitizers'
+// checks cost the main thread several times its own work.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kBuildSlowdown = 4;
+#else
+constexpr double kBuildSlowdown = 1;
+#endif
+
+// The longest the main thread may be busy between two of its events: the
+// bound that bench/suite.sh holds the converting window to (measure 6), in
+// this build's time. A wall-clock gap also holds the time the system gave to
+// the tests running beside this one, so it is allowed twice that. Planning
+// the 500 rows on the main thread takes ten times the first bound.
+constexpr double kBusyBoundMs = 50 * kBuildSlowdown;
+constexpr double kWallBoundMs = 2 * kBusyBoundMs;
 constexpr int kTickMs = 5;
 constexpr int kRows = 500;
 
@@ -113,8 +125,8 @@ TEST_F(RunPreparationTest, TheWindowStaysResponsiveWhileALongListIsPrepared) {
   ticker.stop();
 
   ASSERT_FALSE(main.Preparing()) << "the plan did not come back within two minutes";
-  EXPECT_LT(longestBusy, kLatencyBoundMs) << "the main thread was busy that long between two ticks";
-  EXPECT_LT(longestWall, kLatencyBoundMs) << "the main thread was kept from its events that long";
+  EXPECT_LT(longestBusy, kBusyBoundMs) << "the main thread was busy that long between two ticks";
+  EXPECT_LT(longestWall, kWallBoundMs) << "the main thread was kept from its events that long";
   RecordProperty("LongestBusyMs", std::to_string(longestBusy));
   RecordProperty("LongestWallMs", std::to_string(longestWall));
   EXPECT_GT(countsShown, 0) << "the count of files planned never showed";
@@ -146,7 +158,7 @@ TEST_F(RunPreparationTest, StopWhilePreparingStartsNothing) {
   EXPECT_FALSE(main.Converting());
   // The worker stops before its next file: the stop keeps the window within
   // the bound its events are held to, where the rest of the list would not.
-  EXPECT_LT(stopMs, kLatencyBoundMs) << "the worker did not stop between two files";
+  EXPECT_LT(stopMs, kWallBoundMs) << "the worker did not stop between two files";
   RecordProperty("StopMs", std::to_string(stopMs));
   EXPECT_TRUE(main.ButtonAdd->isEnabled());
   EXPECT_EQ(main.ButtonConverter->text(), main.strCommonButtonConverterStart);
