@@ -108,9 +108,7 @@ void TRunPlan::ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice) {
       AFile.Reason = AFile.Output + " exists";
       break;
     case TExistingOutput::OtherName: {
-      std::vector<std::string> taken = FNames;
-      for (const TPlannedFile& file : FFiles) taken.push_back(file.Output);
-      AFile.Output = FreeName(AFile.Output, "", taken);
+      AFile.Output = FreeName(AFile.Output, "", TakenNames());
       AFile.Records.Output.FileName = AFile.Output;
       AFile.OutputExists = false;
       break;
@@ -125,6 +123,16 @@ std::vector<size_t> TRunPlan::Undecided() const {
     if (file.OutputExists && file.Existing == TExistingOutput::Ask) files.push_back(index);
   }
   return files;
+}
+
+std::vector<std::string> TRunPlan::TakenNames() const {
+  std::vector<std::string> taken = FNames;
+  for (const TPlannedFile& file : FFiles) taken.push_back(file.Output);
+  return taken;
+}
+
+std::string TRunPlan::OtherNameFor(size_t AFile) const {
+  return FreeName(FFiles.at(AFile).Output, "", TakenNames());
 }
 
 void TRunPlan::Decide(size_t AFile, TExistingOutput AChoice) {

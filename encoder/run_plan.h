@@ -91,6 +91,8 @@ class TRunPlan {
   std::vector<size_t> Undecided() const;
   // The user's choice for file AFile's existing output (not Ask or Refuse).
   void Decide(size_t AFile, TExistingOutput AChoice);
+  // The name OtherName would give file AFile's output now.
+  std::string OtherNameFor(size_t AFile) const;
   // Every file's inputs and final outputs (for refusing a log file among them).
   std::vector<std::string> Paths() const;
   // Whether any file is to be converted.
@@ -102,6 +104,8 @@ class TRunPlan {
  private:
   void CheckOutput(TPlannedFile& AFile, TExistingOutput AExisting);
   void ApplyExisting(TPlannedFile& AFile, TExistingOutput AChoice);
+  // The names a new one must avoid: the list's and every planned output.
+  std::vector<std::string> TakenNames() const;
 
   std::vector<TPlannedFile> FFiles;
   // Inputs and outputs of the whole list, which a new name must avoid; kept

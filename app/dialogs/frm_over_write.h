@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "app/dialogs/owner_centred_dialog.h"
 
 class QCheckBox;
@@ -17,11 +19,12 @@ enum class TOverWriteWay {
   OverWriteAutoNameAll,
 };
 
-// The overwrite question, centred on the main window. Each button records
+// The overwrite question, centred on the main window: it names the file and
+// its folder, and the name "Auto Name" would give. Each button records
 // the choice in aOverWriteWay (for this file only, or for all following
 // files when checkBoxNotice is ticked) and ends the modal showing: exec()
 // returns QMessageBox::Yes for overwrite and auto-name, QMessageBox::No for
-// ignore, and QDialog::Rejected (0) when closed without a choice, which
+// ignore, and QDialog::Rejected (0) for Cancel, Escape or closing, which
 // leaves aOverWriteWay as it was. Main thread only.
 class TfrmOverWrite : public app::OwnerCentredDialog {
   Q_OBJECT
@@ -32,6 +35,9 @@ class TfrmOverWrite : public app::OwnerCentredDialog {
   void buttonOverWriteClick();
   void buttonIgnoreClick();
   void buttonAutoNameClick();
+  // Names the existing output AOutput, its folder, and AOtherName, the file
+  // "Auto Name" writes instead, with the language's texts.
+  void ShowFile(const QString& AOutput, const QString& AOtherName);
 
   TOverWriteWay aOverWriteWay = TOverWriteWay::OverWriteAsk;
 
@@ -40,7 +46,13 @@ class TfrmOverWrite : public app::OwnerCentredDialog {
   QPushButton* buttonOverWrite = nullptr;
   QPushButton* buttonIgnore = nullptr;
   QPushButton* buttonAutoName = nullptr;
+  QPushButton* buttonCancel = nullptr;
   QCheckBox* checkBoxNotice = nullptr;
+  // The file and its folder ("%s", then "%s"), and the other name ("%s").
+  QLabel* labelFile = nullptr;
+  QLabel* labelAutoName = nullptr;
+  QString strFileText = QStringLiteral("“%s” is already in the folder %s.");
+  QString strAutoNameText = QStringLiteral("Auto Name saves it as “%s”.");
 
  private:
   // Records `once` or `all` as checkBoxNotice says and closes with `result`.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 410;
+constexpr int kClientWidth = 478;
 constexpr int kClientHeight = 142;
 
 // The user may type a value as well as pick one from the list.
@@ -51,28 +51,30 @@ TfrmSettingAdvance::TfrmSettingAdvance(QWidget* parent)
   setWindowModality(Qt::ApplicationModal);
   CreateVideoGroup();
   CreateAudioGroup();
-  ButtonOK = app::MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 115, 109, 75, 25);
-  ButtonCancel = app::MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 219, 109, 75, 25);
+  ButtonOK = app::MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 149, 109, 75, 25);
+  ButtonCancel = app::MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 253, 109, 75, 25);
 
   app::BindHandler(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
   app::BindHandler(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
 }
 
+// The video labels are wide enough to say that the rate is a ceiling and
+// the size a box the picture fits within, in each language.
 void TfrmSettingAdvance::CreateVideoGroup() {
   using app::MakeCaptioned;
-  GroupBoxSettingsVideo = MakeGroup(this, "GroupBoxSettingsVideo", "视频选项", 8, 16, 194, 85);
+  GroupBoxSettingsVideo = MakeGroup(this, "GroupBoxSettingsVideo", "视频选项", 8, 16, 262, 85);
   QGroupBox* group = GroupBoxSettingsVideo;
-  labelVideoBitrate = MakeCaptioned<QLabel>(group, "labelVideoBitrate", "Video Bitrate", 8, 16, 69, 15);
-  comboBoxVideoBitrate = MakeValueBox(group, "comboBoxVideoBitrate", 77, 11, 105, 21);
-  labelFrameRate = MakeCaptioned<QLabel>(group, "labelFrameRate", "Frame Rate", 8, 37, 67, 13);
-  comboBoxFrameRate = MakeValueBox(group, "comboBoxFrameRate", 77, 35, 105, 21);
-  labelVideoSize = MakeCaptioned<QLabel>(group, "labelVideoSize", "Video Size", 8, 61, 66, 13);
-  comboBoxVideoSize = MakeValueBox(group, "comboBoxVideoSize", 77, 59, 105, 21);
+  labelVideoBitrate = MakeCaptioned<QLabel>(group, "labelVideoBitrate", "Video Bitrate", 8, 16, 135, 15);
+  comboBoxVideoBitrate = MakeValueBox(group, "comboBoxVideoBitrate", 145, 11, 105, 21);
+  labelFrameRate = MakeCaptioned<QLabel>(group, "labelFrameRate", "Frame Rate", 8, 37, 135, 13);
+  comboBoxFrameRate = MakeValueBox(group, "comboBoxFrameRate", 145, 35, 105, 21);
+  labelVideoSize = MakeCaptioned<QLabel>(group, "labelVideoSize", "Video Size", 8, 61, 135, 13);
+  comboBoxVideoSize = MakeValueBox(group, "comboBoxVideoSize", 145, 59, 105, 21);
 }
 
 void TfrmSettingAdvance::CreateAudioGroup() {
   using app::MakeCaptioned;
-  GroupBoxSettingsAudio = MakeGroup(this, "GroupBoxSettingsAudio", "音频选项", 206, 16, 195, 85);
+  GroupBoxSettingsAudio = MakeGroup(this, "GroupBoxSettingsAudio", "音频选项", 274, 16, 195, 85);
   QGroupBox* group = GroupBoxSettingsAudio;
   labelAudioBitrate = MakeCaptioned<QLabel>(group, "labelAudioBitrate", "Audio Bitrate", 8, 16, 68, 15);
   comboBoxAudioBitrate = MakeValueBox(group, "comboBoxAudioBitrate", 79, 11, 105, 21);

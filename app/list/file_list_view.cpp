@@ -1,6 +1,7 @@
 #include "app/list/file_list_view.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
@@ -14,11 +15,13 @@ namespace {
 constexpr int kOutcomeRole = Qt::UserRole + 2;
 constexpr int kPictureNoteRole = Qt::UserRole + 4;
 constexpr int kReasonRole = Qt::UserRole + 5;
+constexpr int kOutputRole = Qt::UserRole + 6;
 
-// The file cell's tool tip: the full path, then the outcome's reason.
-void ShowFileTip(QTableWidgetItem& AFile) {
-  const QString reason = AFile.data(kReasonRole).toString();
-  AFile.setToolTip(reason.isEmpty() ? AFile.text() : AFile.text() + QStringLiteral("\n") + reason);
+// The non-empty lines of a tool tip, one under the other.
+QString TipLines(const QStringList& ALines) {
+  QStringList lines = ALines;
+  lines.removeAll(QString());
+  return lines.join(QLatin1Char('\n'));
 }
 
 QTableWidgetItem& ItemAt(QTableWidget& AList, int ARow, int AColumn) {
@@ -39,6 +42,9 @@ QIcon OutcomeIcon(TRowOutcome AOutcome) {
       return style->standardIcon(QStyle::SP_MessageBoxCritical);
     case TRowOutcome::Stopped:
       return style->standardIcon(QStyle::SP_MediaStop);
+    case TRowOutcome::Skipped:
+      return style->standardIcon(QStyle::SP_MediaSkipForward);
+    case TRowOutcome::NotStarted:
     case TRowOutcome::None:
       break;
   }
@@ -51,7 +57,7 @@ int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& ASta
   const int row = AList.rowCount();
   AList.insertRow(row);
   ItemAt(AList, row, kFileColumn).setText(APath);
-  ShowFileTip(ItemAt(AList, row, kFileColumn));
+  ItemAt(AList, row, kFileColumn).setToolTip(APath);
   ItemAt(AList, row, 1).setText(AStartText);
   ItemAt(AList, row, 2).setText(AEndText);
   ItemAt(AList, row, kProgressColumn).setData(kProgressRole, 0);
@@ -105,10 +111,10 @@ void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QS
   file.setData(kOutcomeRole, static_cast<int>(AOutcome));
   file.setIcon(OutcomeIcon(AOutcome));
   file.setData(kReasonRole, AReason);
-  ShowFileTip(file);
   QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
   const QString note = progress.data(kPictureNoteRole).toString();
-  progress.setToolTip(AReason.isEmpty() ? note : note.isEmpty() ? AReason : AReason + QStringLiteral("\n") + note);
+  file.setToolTip(TipLines({file.text(), AReason, note}));
+  progress.setToolTip(TipLines({AReason, note}));
 }
 
 void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote) {
@@ -131,9 +137,19 @@ QString RowOutcomeReason(const QTableWidget& AList, int ARow) {
   return item ? item->data(kReasonRole).toString() : QString();
 }
 
+void SetRowOutput(QTableWidget& AList, int ARow, const QString& APath) {
+  ItemAt(AList, ARow, kFileColumn).setData(kOutputRole, APath);
+}
+
+QString RowOutput(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kOutputRole).toString() : QString();
+}
+
 void ClearRowOutcomes(QTableWidget& AList) {
   for (int row = 0; row < AList.rowCount(); ++row) {
     SetRowOutcome(AList, row, TRowOutcome::None);
+    SetRowOutput(AList, row, QString());
     SetRowProgressText(AList, row, QString());
   }
 }

@@ -14,8 +14,10 @@ namespace app {
 constexpr int kFileColumn = 0;
 constexpr int kProgressColumn = 3;
 
-// How the row's last conversion ended; None before the first and while a run goes.
-enum class TRowOutcome { None, Done, Failed, Stopped };
+// How the row's last conversion ended; None before the first and while a run
+// goes. Skipped: left out by the user's choice (its output exists);
+// NotStarted: the run was stopped before the file's turn came.
+enum class TRowOutcome { None, Done, Failed, Stopped, Skipped, NotStarted };
 
 // Appends a row with its bar at 0; returns its index.
 int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& AStartText, const QString& AEndText);
@@ -33,9 +35,10 @@ void SetRowProgress(QTableWidget& AList, int ARow, int APercent);
 QString RowProgressText(const QTableWidget& AList, int ARow);
 void SetRowProgressText(QTableWidget& AList, int ARow, const QString& AText);
 
-// The mark: an icon before the file name, and the reason (a failure's text)
-// in the tool tips of the row's file cell (after the full path) and progress
-// cell (before the row's picture note).
+// The mark: an icon before the file name, and the reason (a failure's text,
+// where a done file was saved) in the tool tips of the row's file cell
+// (after the full path) and progress cell, each followed by the row's
+// picture note.
 void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QString& AReason = QString());
 // What the run decided for the row's picture (size, rate, colours), shown
 // in the tool tip of its progress cell.
@@ -43,7 +46,11 @@ void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote);
 QString RowPictureNote(const QTableWidget& AList, int ARow);
 TRowOutcome RowOutcome(const QTableWidget& AList, int ARow);
 QString RowOutcomeReason(const QTableWidget& AList, int ARow);
-// Clears every row's mark and bar text.
+// The file the row's last conversion wrote (a done file, or the part of a
+// stopped one that was kept); empty when there is none.
+void SetRowOutput(QTableWidget& AList, int ARow, const QString& APath);
+QString RowOutput(const QTableWidget& AList, int ARow);
+// Clears every row's mark, output and bar text.
 void ClearRowOutcomes(QTableWidget& AList);
 
 }  // namespace app

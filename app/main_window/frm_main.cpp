@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   CreateMenu();
   BindCommands();
   SetUpFileList();
+  SetUpRowActions();
   SetUpConversionDriver();
   // The window takes the size of its menu bar and fixed client area, and keeps it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/list/file_list_view.h"
 #include "app/program/log_file.h"
 #include "app/run/conversion_run.h"
 #include "encoder/ff_encoder.h"
@@ -79,8 +80,9 @@ class TfrmMain : public QMainWindow {
   void ActionStop();
   void FFEncoderProgress(encoder::TCustomEncoder* Sender, encoder::PProgressInfo AProgressInfo);
   void FFEncoderTerminate(encoder::TCustomEncoder* Sender, const encoder::TTerminateInfo& ATerminateInfo);
-  // The end-of-run summary of the rows' marks (frm_main_conversion.cpp).
-  void ShowRunSummary();
+  // The end-of-run summary of the rows' marks (frm_main_conversion.cpp);
+  // AStopped: the user stopped the run.
+  void ShowRunSummary(bool AStopped = false);
   // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
   // VideoProfile and shows it without waiting.
   void ButtonSettingAdvanceClick();
@@ -140,6 +142,10 @@ class TfrmMain : public QMainWindow {
   QAction* N_Support = nullptr;
   QAction* N_FeedBack = nullptr;
   QAction* N_Update = nullptr;
+  // The input list's context menu.
+  QMenu* RowMenu = nullptr;
+  QAction* N_PlayOutput = nullptr;
+  QAction* N_OpenOutputFolder = nullptr;
 
   // Texts from the language file.
   QString strLanguage_version;
@@ -170,6 +176,18 @@ class TfrmMain : public QMainWindow {
   // A row waiting for a free task slot, and one left out because its output exists.
   QString strLanguage_ProgressWaiting;
   QString strLanguage_ProgressSkipped;
+  // A row that failed before its task ran ("Failed"), and one a stop left
+  // unstarted ("Not started"), with that row's tool tip.
+  QString strLanguage_ProgressFailedAtOnce;
+  QString strLanguage_ProgressNotStarted;
+  QString strLanguage_NotStartedReason;
+  // A row's tool tip line naming the file its conversion wrote ("Saved as %s").
+  QString strLanguage_SavedAs;
+  // The list's context menu.
+  QString strLanguage_MenuPlayOutput;
+  QString strLanguage_MenuOpenOutputFolder;
+  // Heads the summary of a run the user stopped.
+  QString strLanguage_MsgRunWasStopped;
   // How a done file's streams went into its output, when one was copied.
   QString strLanguage_VideoCopied;
   QString strLanguage_VideoConverted;
@@ -225,6 +243,10 @@ class TfrmMain : public QMainWindow {
   void ButtonConverterClick();
   // Binds the list's buttons, its bar drawing and its drops (frm_main_file_list.cpp).
   void SetUpFileList();
+  // The rows' double click and context menu (frm_main_row_actions.cpp).
+  void SetUpRowActions();
+  void PlayRowOutput(int ARow);
+  void OpenRowOutputFolder(int ARow);
   // Adds the paths of AddPathsToListView once the window's events run again.
   void ScheduleAddingPaths();
   void AddPendingPaths();
@@ -247,6 +269,11 @@ class TfrmMain : public QMainWindow {
   void LeavePreparing();
   // Marks the row of a file whose outcome is known.
   void MarkRowOutcome(size_t ARow);
+  struct TRowOutcomeText {
+    app::TRowOutcome Outcome;
+    QString Text;
+  };
+  TRowOutcomeText RowOutcomeText(size_t AFile) const;
   encoder::TProfileOutputValues ShippedProfileValues() const;
   QString CopiedStreamsText(const encoder::TFileTaskRecords& ARecords) const;
   // Whether a click on Convert during a run asks for a stop: not a second

@@ -223,29 +223,33 @@ void TfrmMain::ActionStop() {
   ConversionRun.State = TState::Stopping;
   // Returns once the run's final event has come: none reaches a later run.
   ConversionRun.Plan.Stop(true);
+  // A run that ended by itself was not running any more.
+  const bool stopped = ConversionRun.Plan.Stopping();
   ConversionRun.State = TState::Idle;
   EnterConvertingState(false);
   for (int row = 0; row < ListViewFiles->rowCount(); ++row) app::SetRowProgress(*ListViewFiles, row, 0);
   ListViewFiles->viewport()->update();
   app::NotifyRunEnd(*this, *ListViewFiles, frmCommon->strCommonLanguageFile);
-  ShowRunSummary();
+  ShowRunSummary(stopped);
 }
 
 // The summary of the run: with failures, the summary dialog lists them;
 // otherwise a box says what was stopped. Where something was converted
-// (and the setting asks for it) the output folder is offered. A run where
-// all went well and nothing is offered says nothing.
-void TfrmMain::ShowRunSummary() {
+// (and the setting asks for it) the output folder is offered, but not after
+// the user stopped the run: its summary says so first. A run where all went
+// well and nothing is offered says nothing.
+void TfrmMain::ShowRunSummary(bool AStopped) {
   const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
-  const QString counts = app::RunEndText(frmCommon->strCommonLanguageFile, summary.Tally);
-  const bool offer = summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes();
+  QString counts = app::RunEndText(frmCommon->strCommonLanguageFile, summary.Tally);
+  if (AStopped) counts = strLanguage_MsgRunWasStopped + QLatin1Char(' ') + counts;
+  const bool offer = !AStopped && summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes();
   bool open = false;
   if (!summary.Failures.isEmpty()) {
     RunSummaryDialog->Fill(counts, summary.Failures, offer ? strLanguage_MsgProcessFinished : QString());
     open = app::ShowRunSummaryDialog(*RunSummaryDialog) == QDialog::Accepted;
   } else if (offer) {
     open = app::Application::AskQuestion(counts + QStringLiteral("\n\n") + strLanguage_MsgProcessFinished);
-  } else if (summary.Tally.Stopped > 0) {
+  } else if (AStopped || summary.Tally.Stopped > 0) {
     app::Application::ShowMessage(counts);
   }
   if (!open) return;
@@ -272,38 +276,47 @@ void TfrmMain::FFEncoderTerminate(encoder::TCustomEncoder*, const encoder::TTerm
   if (ATerminateInfo.TaskIndex == -1) ActionStop();
 }
 
+// The row's mark, bar text and tool tip for the file's outcome: each says
+// in words how the file ended, with the time its task took where it ran;
+// the tool tip gives the reason, or where a done file was saved.
 void TfrmMain::MarkRowOutcome(size_t AFile) {
   if (ConversionRun.Closing) return;
   const int row = static_cast<int>(AFile);
   if (row >= ListViewFiles->rowCount()) return;
   const encoder::TFileOutcome& outcome = ConversionRun.Plan.Outcome(AFile);
-  const QString reason = QString::fromStdString(outcome.Reason);
-  const QString* timeText = nullptr;
+  const TRowOutcomeText shown = RowOutcomeText(AFile);
+  const QString output = QFile::decodeName(QByteArray::fromStdString(outcome.Output));
+  QString reason = QString::fromStdString(outcome.Reason);
+  if (!output.isEmpty()) {
+    const QString savedAs = QString::fromStdString(platform::Format(strLanguage_SavedAs.toStdString(), output.toStdString()));
+    reason = reason.isEmpty() ? savedAs : reason + QStringLiteral("\n") + savedAs;
+  }
+  app::SetRowOutcome(*ListViewFiles, row, shown.Outcome, shown.Outcome == app::TRowOutcome::NotStarted ? strLanguage_NotStartedReason : reason);
+  app::SetRowOutput(*ListViewFiles, row, output);
+  app::SetRowProgressText(*ListViewFiles, row, shown.Text);
+}
+
+// The mark and bar text of file AFile's outcome.
+TfrmMain::TRowOutcomeText TfrmMain::RowOutcomeText(size_t AFile) const {
+  const encoder::TFileOutcome& outcome = ConversionRun.Plan.Outcome(AFile);
+  const auto elapsed = [&](const QString& ATemplate) { return app::ElapsedText(ATemplate, outcome.Time.Elapsed()); };
   switch (outcome.State) {
-    case TFileState::Done:
-      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Done);
-      timeText = &strLanguage_ProgressDone;
-      break;
-    case TFileState::Failed:
-      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Failed, reason);
-      timeText = &strLanguage_ProgressFailed;
-      break;
-    case TFileState::Skipped:
-      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::None, reason);
-      app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressSkipped);
-      return;
-    default:
-      app::SetRowOutcome(*ListViewFiles, row, app::TRowOutcome::Stopped, reason);
-      timeText = &strLanguage_ProgressStopped;
-      break;
-  }
-  // A file that never ran shows no time.
-  QString text = outcome.Started ? app::ElapsedText(*timeText, outcome.Time.Elapsed()) : QString();
-  const auto& files = ConversionRun.Plan.Plan().Files();
-  if (outcome.State == TFileState::Done && AFile < files.size()) {
-    if (const QString copied = CopiedStreamsText(files[AFile].Records); !copied.isEmpty()) {
-      text += QStringLiteral(" (") + copied + QStringLiteral(")");
+    case TFileState::Done: {
+      QString text = elapsed(strLanguage_ProgressDone);
+      const auto& files = ConversionRun.Plan.Plan().Files();
+      if (const QString copied = AFile < files.size() ? CopiedStreamsText(files[AFile].Records) : QString();
+          !copied.isEmpty()) {
+        text += QStringLiteral(" (") + copied + QStringLiteral(")");
+      }
+      return {app::TRowOutcome::Done, text};
     }
+    case TFileState::Failed:
+      return {app::TRowOutcome::Failed,
+              outcome.Started ? elapsed(strLanguage_ProgressFailed) : strLanguage_ProgressFailedAtOnce};
+    case TFileState::Skipped:
+      return {app::TRowOutcome::Skipped, strLanguage_ProgressSkipped};
+    default:
+      if (!outcome.Started) return {app::TRowOutcome::NotStarted, strLanguage_ProgressNotStarted};
+      return {app::TRowOutcome::Stopped, elapsed(strLanguage_ProgressStopped)};
   }
-  app::SetRowProgressText(*ListViewFiles, row, text);
 }

@@ -79,7 +79,10 @@ void ApplyOverWrite(const LanguageSection& s, TfrmOverWrite& f) {
   s.Caption(f.buttonOverWrite, "buttonOverWrite");
   s.Caption(f.buttonIgnore, "buttonIgnore");
   s.Caption(f.buttonAutoName, "buttonAutoName");
+  s.Caption(f.buttonCancel, "buttonCancel");
   s.Caption(f.checkBoxNotice, "checkBoxNotice");
+  f.strFileText = s.Text("labelFile");
+  f.strAutoNameText = s.Text("labelAutoName");
 }
 
 void ApplyRunSummary(const LanguageSection& s, TfrmRunSummary& f) {
@@ -189,6 +192,15 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ProgressStopped = s.Text("strLanguage_ProgressStopped");
   strLanguage_ProgressWaiting = s.Text("strLanguage_ProgressWaiting");
   strLanguage_ProgressSkipped = s.Text("strLanguage_ProgressSkipped");
+  strLanguage_ProgressFailedAtOnce = s.Text("strLanguage_ProgressFailedAtOnce");
+  strLanguage_ProgressNotStarted = s.Text("strLanguage_ProgressNotStarted");
+  strLanguage_NotStartedReason = s.Text("strLanguage_NotStartedReason");
+  strLanguage_SavedAs = s.Text("strLanguage_SavedAs");
+  strLanguage_MenuPlayOutput = s.Text("strLanguage_MenuPlayOutput");
+  strLanguage_MenuOpenOutputFolder = s.Text("strLanguage_MenuOpenOutputFolder");
+  strLanguage_MsgRunWasStopped = s.Text("strLanguage_MsgRunWasStopped");
+  N_PlayOutput->setText(strLanguage_MenuPlayOutput);
+  N_OpenOutputFolder->setText(strLanguage_MenuOpenOutputFolder);
   strLanguage_VideoCopied = s.Text("strLanguage_VideoCopied");
   strLanguage_VideoConverted = s.Text("strLanguage_VideoConverted");
   strLanguage_AudioCopied = s.Text("strLanguage_AudioCopied");

@@ -55,10 +55,9 @@ bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog) {
     if (!IsForAll(ADialog.aOverWriteWay)) {
       const QString output = QFile::decodeName(APlan.Files()[file].Output.c_str());
       ADialog.setWindowTitle(QFileInfo(output).fileName());
-      ADialog.setToolTip(output);
+      ADialog.ShowFile(output, QFile::decodeName(APlan.OtherNameFor(file).c_str()));
       const int result = Show(ADialog);
       ADialog.setWindowTitle(title);
-      ADialog.setToolTip(QString());
       if (result == QDialog::Rejected) return false;
     }
     // Ignoring one file leaves the dialog asking (OverWriteAsk): skip it.

@@ -12,10 +12,10 @@ class TfrmOverWrite;
 
 namespace app {
 
-// Asks about each undecided file of APlan in turn (the dialog's title names
-// the output file) until a choice "for all" answers the rest, and records
-// the answers in the plan. False when the user closed the dialog without a
-// choice: the run does not start.
+// Asks about each undecided file of APlan in turn (the dialog names the
+// output file, its folder and the name "Auto Name" would give) until a
+// choice "for all" answers the rest, and records the answers in the plan.
+// False when the user cancelled or closed the dialog: the run does not start.
 bool AskAboutExistingOutputs(encoder::TRunPlan& APlan, TfrmOverWrite& ADialog);
 
 // Shows the dialog modally and gives its result; tests answer it instead.

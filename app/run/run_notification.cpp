@@ -17,7 +17,19 @@ namespace app {
 namespace {
 
 constexpr char kEnglishRunEnded[] = "%d files converted, %d failed";
-constexpr char kEnglishRunStopped[] = ", %d stopped";
+
+// The parts of the text that show only when their count is not zero: the
+// language file's key and the English text without one.
+struct TCountPart {
+  const char* Key;
+  const char* English;
+  int TRunTally::*Count;
+};
+constexpr TCountPart kCountParts[] = {
+    {"strLanguage_MsgRunSkipped", ", %d skipped", &TRunTally::Skipped},
+    {"strLanguage_MsgRunStopped", ", %d stopped", &TRunTally::Stopped},
+    {"strLanguage_MsgRunNotStarted", ", %d not started", &TRunTally::NotStarted},
+};
 // Long enough for a service that is being started by the bus, short enough
 // that a hung one is forgotten soon.
 constexpr int kNotifyTimeoutMs = 5000;
@@ -37,6 +49,12 @@ TRunTally TallyRunOutcomes(const QTableWidget& AList) {
       case TRowOutcome::Stopped:
         ++tally.Stopped;
         break;
+      case TRowOutcome::Skipped:
+        ++tally.Skipped;
+        break;
+      case TRowOutcome::NotStarted:
+        ++tally.NotStarted;
+        break;
       default:
         break;
     }
@@ -45,15 +63,16 @@ TRunTally TallyRunOutcomes(const QTableWidget& AList) {
 }
 
 QString RunEndText(const std::string& ALanguageFile, const TRunTally& ATally) {
-  std::string pattern = platform::IniFile(ALanguageFile).ReadString("frmMain", "strLanguage_MsgRunEnded", "");
-  if (pattern.empty()) pattern = kEnglishRunEnded;
-  QString text = QString::fromStdString(platform::Format(pattern, ATally.Converted, ATally.Failed));
-  if (ATally.Stopped > 0) {
-    std::string stopped = platform::IniFile(ALanguageFile).ReadString("frmMain", "strLanguage_MsgRunStopped", "");
-    if (stopped.empty()) stopped = kEnglishRunStopped;
-    text += QString::fromStdString(platform::Format(stopped, ATally.Stopped));
+  const platform::IniFile language(ALanguageFile);
+  const auto pattern = [&](const char* AKey, const char* AEnglish) {
+    const std::string text = language.ReadString("frmMain", AKey, "");
+    return text.empty() ? std::string(AEnglish) : text;
+  };
+  std::string text = platform::Format(pattern("strLanguage_MsgRunEnded", kEnglishRunEnded), ATally.Converted, ATally.Failed);
+  for (const TCountPart& part : kCountParts) {
+    if (ATally.*part.Count > 0) text += platform::Format(pattern(part.Key, part.English), ATally.*part.Count);
   }
-  return text;
+  return QString::fromStdString(text);
 }
 
 bool NotifyRunEnd(const QWidget& AWindow, const QTableWidget& AList, const std::string& ALanguageFile,

@@ -6,8 +6,11 @@
 #include <stdlib.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -208,9 +211,11 @@ TEST_F(ConversionDriverTest, FilesConvertAsManyAtOnceAsThereAreSlotsEachWithItsO
 }
 
 // A running row shows its percentage and, after its first seconds, its time
-// left; an ended row its outcome with the time it took; a row that never
-// became a task shows no time.
-TEST_F(ConversionDriverTest, RowsShowTimeLeftWhileRunningAndTheirTimeOnceEnded) {
+// left; an ended row its outcome in words with the time it took, and a row
+// that never became a task its outcome alone, the reason in its tool tip.
+// A done row names its output: double-clicking it plays that file, and the
+// context menu opens the folder that holds it.
+TEST_F(ConversionDriverTest, RowsShowTimeLeftWhileRunningAndTheirOutcomeInWordsOnceEnded) {
   TfrmMain& main = StartWithProfile("Test AVI");
   const std::vector<std::string> inputs = LongInputs({"one.avi", "two.avi"});
   ASSERT_EQ(inputs.size(), 2u);
@@ -240,7 +245,23 @@ TEST_F(ConversionDriverTest, RowsShowTimeLeftWhileRunningAndTheirTimeOnceEnded) 
     EXPECT_TRUE(done.match(text).hasMatch()) << text.toStdString();
   }
   EXPECT_EQ(Outcome(2), TRowOutcome::Failed);
-  EXPECT_EQ(app::RowProgressText(List(), 2), "");
+  EXPECT_EQ(app::RowProgressText(List(), 2), "Failed");
+  const QString failedTip = List().item(2, app::kProgressColumn)->toolTip();
+  EXPECT_TRUE(failedTip.startsWith(QString::fromStdString(Fixture("random.avi")))) << failedTip.toStdString();
+
+  const QString output = QString::fromStdString((out_ / "one.avi").string());
+  EXPECT_EQ(app::RowOutput(List(), 0), output);
+  EXPECT_TRUE(List().item(0, app::kFileColumn)->toolTip().contains("Saved as " + output));
+  EXPECT_EQ(app::RowOutput(List(), 2), "");
+  apptest::g_opened.clear();
+  emit List().cellDoubleClicked(2, 0);  // nothing to play
+  emit List().cellDoubleClicked(0, 3);
+  app::SelectRow(List(), 1);
+  main.N_OpenOutputFolder->trigger();
+  app::SelectRow(List(), 2);
+  main.N_OpenOutputFolder->trigger();  // a row without output: the output folder
+  const std::vector<std::string> opened = {output.toStdString(), out_.string(), main.EditOutputFolder->text().toStdString()};
+  EXPECT_EQ(apptest::g_opened, opened);
 }
 
 // The records of one task as vaskconverter-cli --dry-run prints them.
@@ -407,10 +428,11 @@ TEST_F(ConversionDriverTest, RowsNeverWriteOverAnInputOrEachOther) {
 }
 
 // Outputs that exist are asked about once each, before the run starts, in
-// the overwrite dialog (its title names the file); a choice for all answers
-// the rest; closing the dialog starts nothing.
+// the overwrite dialog (it names the file, its folder and the name "Auto
+// Name" would give); a choice for all answers the rest; Cancel, Escape and
+// closing the dialog start nothing.
 TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
-  enum class TButton { OverWrite, Ignore, AutoName, Close };
+  enum class TButton { OverWrite, Ignore, AutoName, Cancel, Escape, Close };
   const struct {
     TButton button;
     bool forAll;
@@ -421,6 +443,8 @@ TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
       {TButton::OverWrite, false, 2, {"a.mp4", "b.mp4"}, true},
       {TButton::Ignore, true, 1, {"a.mp4", "b.mp4"}, false},
       {TButton::AutoName, true, 1, {"a.mp4", "b.mp4", "a (2).mp4", "b (2).mp4"}, false},
+      {TButton::Cancel, false, 1, {"a.mp4", "b.mp4"}, false},
+      {TButton::Escape, false, 1, {"a.mp4", "b.mp4"}, false},
       {TButton::Close, false, 1, {"a.mp4", "b.mp4"}, false},
   };
   TfrmMain& main = StartWithProfile("Test MP4");
@@ -434,15 +458,21 @@ TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
     fs::remove_all(out_);
     fs::create_directories(out_);
     for (const char* name : {"a.mp4", "b.mp4"}) fs::copy_file(Fixture("clip.mp4"), out_ / name);
-    QStringList titles;
+    QStringList titles, files, otherNames;
     app::SetOverWriteAsker([&](TfrmOverWrite& dialog) {
       titles << dialog.windowTitle();
+      files << dialog.labelFile->text();
+      otherNames << dialog.labelAutoName->text();
       dialog.checkBoxNotice->setChecked(c.forAll);
-      QPushButton* buttons[] = {dialog.buttonOverWrite, dialog.buttonIgnore, dialog.buttonAutoName, nullptr};
-      if (QPushButton* button = buttons[static_cast<int>(c.button)]) {
-        button->click();
-      } else {
+      QPushButton* buttons[] = {dialog.buttonOverWrite, dialog.buttonIgnore, dialog.buttonAutoName,
+                                dialog.buttonCancel};
+      if (c.button == TButton::Escape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &escape);
+      } else if (c.button == TButton::Close) {
         dialog.reject();
+      } else {
+        buttons[static_cast<int>(c.button)]->click();
       }
       return dialog.result();
     });
@@ -451,6 +481,11 @@ TEST_F(ConversionDriverTest, ExistingOutputsAreAskedAboutBeforeTheRun) {
     EXPECT_EQ(titles.size(), c.questions) << titles.join(" | ").toStdString();
     if (!titles.isEmpty()) {
       EXPECT_EQ(titles[0], "a.mp4");
+      EXPECT_EQ(files[0], QString::fromStdString("“a.mp4” is already in the folder " + out_.string() + "."));
+      EXPECT_EQ(otherNames[0], "Auto Name saves it as “a (2).mp4”.");
+    }
+    if (c.button >= TButton::Cancel) {
+      EXPECT_FALSE(main.Converting());
     }
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(out_)) names.insert(entry.path().filename().string());
@@ -518,17 +553,18 @@ TEST_F(ConversionDriverTest, StopMidwayLeavesPlayableOutputsAndSaysSoOnce) {
   // The encoder's own end-of-run report arrives too; it says nothing more.
   PumpUntil([] { return false; }, 0.5);
   EXPECT_TRUE(apptest::g_questions.isEmpty());
-  EXPECT_EQ(apptest::g_messages, QStringList{"0 files converted, 0 failed, 3 stopped"});
+  EXPECT_EQ(apptest::g_messages,
+            QStringList{"The conversion was stopped. 0 files converted, 0 failed, 2 stopped, 1 not started"});
   apptest::g_messages.clear();
-  for (int row = 0; row < 3; ++row) {
-    EXPECT_EQ(Bar(row), 0);
-    EXPECT_EQ(Outcome(row), TRowOutcome::Stopped) << app::RowOutcomeReason(List(), row).toStdString();
-  }
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(Bar(row), 0);
   for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(Outcome(row), TRowOutcome::Stopped) << app::RowOutcomeReason(List(), row).toStdString();
     EXPECT_TRUE(app::RowProgressText(List(), row).startsWith("Stopped after "))
         << app::RowProgressText(List(), row).toStdString();
   }
-  EXPECT_EQ(app::RowProgressText(List(), 2), "");
+  EXPECT_EQ(Outcome(2), TRowOutcome::NotStarted);
+  EXPECT_EQ(app::RowProgressText(List(), 2), "Not started");
+  EXPECT_EQ(app::RowOutcomeReason(List(), 2), main.strLanguage_NotStartedReason);
   for (const char* name : {"a.mp4", "b.mp4"}) {
     const TProbe probe = Probe((out_ / name).string());
     EXPECT_EQ(probe.status, 0) << name;

@@ -119,7 +119,9 @@ TEST_F(RunSummaryWindowTest, TheWindowListsTheRunsFailuresAndOffersTheFolder) {
     }
     EXPECT_EQ(copied, items.join(QLatin1Char('\n')));
     EXPECT_EQ(offered, c.offered);
-    if (c.offered) EXPECT_EQ(offer, main.strLanguage_MsgProcessFinished);
+    if (c.offered) {
+      EXPECT_EQ(offer, main.strLanguage_MsgProcessFinished);
+    }
     std::vector<std::string> opened;
     if (c.takeOffer) opened = {main.EditOutputFolder->text().toStdString(), frmCommon->strCommonHowToUseItunes};
     EXPECT_EQ(apptest::g_opened, opened);
