@@ -21,11 +21,14 @@ TfrmRunSummary::TfrmRunSummary(QWidget* parent)
   using app::MakeCaptioned;
   using app::MakeControl;
 
-  labelCounts = MakeCaptioned<QLabel>(this, "labelCounts", "", 10, 10, 440, 17);
+  // Two lines: a stopped run's counts say more than one line holds.
+  labelCounts = MakeCaptioned<QLabel>(this, "labelCounts", "", 10, 8, 440, 34);
   QFont bold = labelCounts->font();
   bold.setBold(true);
   labelCounts->setFont(bold);
-  listFailures = MakeControl<QListWidget>(this, "listFailures", 10, 32, 440, 186);
+  labelCounts->setWordWrap(true);
+  labelCounts->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  listFailures = MakeControl<QListWidget>(this, "listFailures", 10, 46, 440, 172);
   // However many failures there are, the list scrolls; a long one wraps,
   // so that its reason at the end shows without scrolling sideways.
   listFailures->setWordWrap(true);
