@@ -88,6 +88,7 @@ TFileResult ResultOf(const encoder::TPlannedFile& AFile, const encoder::TFileOut
       std::error_code error;
       const uintmax_t size = std::filesystem::file_size(AOutcome.Output, error);
       result.Bytes = error ? 0 : size;
+      result.Damage = DamageNote(AOutcome.Damage);
       break;
     }
     case TFileState::Failed: result.Status = "failed"; break;

@@ -13,6 +13,7 @@
 #include "cli/log_output.h"
 #include "cli/program_folder.h"
 #include "cli/raw_outputs.h"
+#include "cli/result_lines.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/option_text.h"
 #include "encoder/stale_parts.h"
@@ -119,6 +120,11 @@ std::vector<std::string> FilesOf(const TCliCommand& ACommand, TCliStep::TKind AK
 // each that did not simply take its name. Gives the exit code.
 int SettleOutputs(TRawOutputs& AOutputs, const encoder::TTerminateInfo& AResult, bool AStopping) {
   int exitCode = AResult.Finished ? kExitSuccess : kExitFailed;
+  // Standard output may be an output of the run: the damage goes to
+  // standard error, as the errors do.
+  if (AResult.Finished && AResult.Damage.Any()) {
+    std::fprintf(stderr, "warning: %s\n", DamageNote(AResult.Damage).c_str());
+  }
   if (!AResult.Finished) {
     const std::string message =
         AResult.Exception ? AOutputs.NamedAsFinal(AResult.ExceptionMsg) : "the conversion was stopped";

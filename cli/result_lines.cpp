@@ -1,8 +1,10 @@
 #include "cli/result_lines.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "cli/terminal_text.h"
+#include "encoder/damage_text.h"
 
 namespace cli {
 
@@ -34,7 +36,9 @@ std::string ResultLine(const TFileResult& AResult) {
   const std::string input = TerminalSafe(AResult.Input);
   const std::string output = TerminalSafe(AResult.Output);
   if (AResult.Status == "done") {
-    return "done: " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes" +
+    // A damaged input's damage stands in place of "done".
+    const std::string status = AResult.Damage.empty() ? "done" : AResult.Damage;
+    return status + ": " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes" +
            CopiedText(AResult) + ")\n";
   }
   if (AResult.Status == "stopped") return "stopped: " + input + (output.empty() ? "" : " -> " + output) + "\n";
@@ -47,7 +51,14 @@ std::string ResultJson(const TFileResult& AResult) {
   return "{\"input\":" + JsonString(AResult.Input) + ",\"output\":" + JsonOrNull(AResult.Output) +
          ",\"status\":" + JsonString(AResult.Status) + ",\"reason\":" + JsonOrNull(AResult.Reason) +
          ",\"seconds\":" + seconds + ",\"bytes\":" + std::to_string(AResult.Bytes) +
-         ",\"streams\":" + StreamsJson(AResult) + "}\n";
+         ",\"streams\":" + StreamsJson(AResult) +
+         ",\"warnings\":[" + (AResult.Damage.empty() ? "" : JsonString(AResult.Damage)) + "]}\n";
+}
+
+std::string DamageNote(const encoder::TDamage& ADamage) {
+  std::string note = encoder::DamageText(ADamage);
+  if (!note.empty()) note[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(note[0])));
+  return note;
 }
 
 std::string RefusedExistingText(const std::string& AReason) { return AReason + " (-y replaces it, -n skips it)"; }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "encoder/encoder_events.h"
+
 namespace cli {
 
 struct TFileResult {
@@ -19,18 +21,26 @@ struct TFileResult {
   uintmax_t Bytes = 0; // the output's size
   std::string Video;   // "converted", "copied", or empty without a video stream
   std::string Audio;   // the same for the sound
+  std::string Damage;  // done: what the input's damage did to it (DamageNote), empty when none
 };
 
 // "done: IN -> OUT (N bytes)" ("(N bytes; video copied, audio converted)"
 // when a stream was copied), "failed: IN: REASON", "skipped: IN: REASON",
-// "stopped: IN" or "stopped: IN -> OUT", with its line end.
+// "stopped: IN" or "stopped: IN -> OUT", with its line end. A done file
+// whose input was damaged has the damage in place of "done":
+// "done with damage: 3 pictures repaired: IN -> OUT (N bytes)".
 std::string ResultLine(const TFileResult& AResult);
 
 // {"input":…,"output":…,"status":…,"reason":…,"seconds":…,"bytes":…,
-// "streams":{"video":…,"audio":…}} on one line, with its line end; output
-// and reason are null when there is none, streams without the file's
-// missing kinds.
+// "streams":{"video":…,"audio":…},"warnings":[…]} on one line, with its
+// line end; output and reason are null when there is none, streams without
+// the file's missing kinds, warnings empty for a file without damage (else
+// its damage note).
 std::string ResultJson(const TFileResult& AResult);
+
+// encoder::DamageText as the command line's lines begin, in lower case:
+// "done with damage: 3 pictures repaired"; empty without damage.
+std::string DamageNote(const encoder::TDamage& ADamage);
 
 // AReason of an output refused because it exists, with the flags that
 // replace or skip it.

@@ -30,11 +30,28 @@ struct TProgressInfo {
 };
 using PProgressInfo = TProgressInfo*;
 
+// The damage a task's input carried (damage_text.h says it in words).
+struct TDamage {
+  // Pictures the decoders repaired: lost parts concealed, marked corrupt,
+  // or their packet rejected (at least the damaged packets of the picture
+  // stream, when it was converted).
+  int64_t RepairedPictures = 0;
+  // Packets the input's demuxer flagged corrupt, in every stream used.
+  int64_t CorruptPackets = 0;
+  // Of those, the packets copied into the output as they are: a copied
+  // stream keeps its damage, which converting it again would repair.
+  int64_t CopiedCorruptPackets = 0;
+
+  bool Any() const { return RepairedPictures > 0 || CorruptPackets > 0; }
+  bool Copied() const { return CopiedCorruptPackets > 0; }
+};
+
 struct TTerminateInfo {
   int32_t TaskIndex = 0;  // -1 for the final event of a run
   bool Finished = false;  // the conversion ran to its normal end
   bool Exception = false; // the task ended with a fatal error
   std::string ExceptionMsg;
+  TDamage Damage;         // counted when the run ended; zero for a run that failed
 };
 
 struct TPreviewInfo {

@@ -114,6 +114,8 @@ void TCustomEncoder::DoTerminate(TFFmpeg& ATask) {
     FTerminateInfo.Finished = ATask.Finished();
     FTerminateInfo.Exception = ATask.FatalException();
     FTerminateInfo.ExceptionMsg = ATask.FatalMessage();
+    const engine::TDamageCounts& damage = ATask.Damage();
+    FTerminateInfo.Damage = TDamage{damage.RepairedPictures, damage.CorruptPackets, damage.CopiedCorruptPackets};
     if (FThreadMode || !FWorking.load()) {
       DeliverTermination(FTerminateInfo, false);
     } else {
@@ -130,7 +132,7 @@ void TCustomEncoder::DoTerminate(TFFmpeg& ATask) {
 
 void TCustomEncoder::DoAllTerminated() {
   if (OnTerminate) {
-    FTerminateInfo = TTerminateInfo{-1, true, false, std::string()};
+    FTerminateInfo = TTerminateInfo{-1, true, false, std::string(), TDamage{}};
     if (FThreadMode || !FWorking.load()) {
       DeliverTermination(FTerminateInfo, true);
     } else {

@@ -24,7 +24,7 @@ bool TPlannedRun::Start(TRunPlan APlan, int ASlots) {
   FPlan = std::move(APlan);
   RemoveStalePartialOutputs(FPlan);  // what killed runs left in the output folders
   const std::vector<TPlannedFile>& files = FPlan.Files();
-  FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false});
+  FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false, TDamage{}});
   FTemporaries.assign(files.size(), std::string());
   FTaskFiles.clear();
   FNextTask = 0;
@@ -122,6 +122,7 @@ void TPlannedRun::Settle(size_t AFile, const TTerminateInfo& AInfo) {
   TFileOutcome& outcome = FOutcomes[AFile];
   outcome.Output = settled.Output;
   outcome.Reason = settled.Reason;
+  outcome.Damage = settled.State == TSettledState::Done ? AInfo.Damage : TDamage{};
   switch (settled.State) {
     case TSettledState::Done: outcome.State = TFileState::Done; break;
     case TSettledState::Failed: outcome.State = TFileState::Failed; break;

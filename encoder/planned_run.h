@@ -27,6 +27,7 @@ struct TFileOutcome {
   std::string Output;    // Done, and Stopped with a cut output: where the output is
   TTimeLeft Time;        // from the file's start
   bool Started = false;  // its task started (Time runs)
+  TDamage Damage;        // Done: the damage its input carried (damage_text.h)
 };
 
 class TPlannedRun {

@@ -25,6 +25,7 @@
 #include "engine/hooks/frame_hooks.h"
 #include "engine/hooks/video_hook_types.h"
 #include "engine/records.h"
+#include "engine/run/damage_counts.h"
 #include "engine/run_state.h"
 #include "engine/video/deinterlacer.h"
 #include "media/log/ff_logger.h"
@@ -235,6 +236,9 @@ class TCustomFFmpeg : protected TEngineOptions {
   int64_t ExtraSize() const { return Fextra_size; }
   int32_t FramesDuplicated() const { return Fnb_frames_dup; }
   int32_t FramesDropped() const { return Fnb_frames_drop; }
+  // The damage the task's inputs carried, counted when the run ended (all
+  // zero before, and for a run that failed).
+  const TDamageCounts& Damage() const { return FDamage; }
 
  protected:
   friend class TTranscodeSetup;
@@ -437,6 +441,10 @@ class TCustomFFmpeg : protected TEngineOptions {
   void ReportIfDue(TRunState& ARun);
   void EndOfRun(TRunState& ARun);
   void CloseRunCodecs(const TRunState& ARun);
+
+  // The damage of the inputs, from their streams' counts at the end of the
+  // run. Written by the run thread, read once the task has ended.
+  TDamageCounts FDamage;
 
   // --- run/packet_processing.cpp: decoding a packet and handing on what it gives ---
  public:

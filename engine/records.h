@@ -69,6 +69,13 @@ struct TAVInputStream {
   int32_t used = 0;  // join mode: already claimed by an output stream
   media::FramePtr filter_frame;
   int32_t has_filter_frame = 0;
+  // Damage met (run/damage_counts.h): packets the demuxer flagged corrupt,
+  // those of them copied into an output as they are, and pictures the
+  // decoder marked damaged (concealed or corrupt) or whose packet it
+  // rejected.
+  int64_t corrupt_packets = 0;
+  int64_t copied_corrupt_packets = 0;
+  int64_t damaged_pictures = 0;
 };
 
 // What an encoder said about the last packet it gave out, in place of the

@@ -209,10 +209,16 @@ int TCustomFFmpeg::DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::v
   } else {
     sent = SendToDecoder(dec, nullptr);
   }
-  if (sent < 0) return -1;
+  // A packet the decoder refuses, or fails on, is a picture lost to damage;
+  // so is one it repaired (concealed lost parts) or marks corrupt.
+  if (sent < 0) {
+    if (APacket) ++AIst.damaged_pictures;
+    return -1;
+  }
   AVFrame& picture = DecodedFrame();
-  return ReceiveFrames(dec, picture, [&](int AFrames) {
+  const int received = ReceiveFrames(dec, picture, [&](int AFrames) {
     if (APacket && AFrames > 1) NoteMultipleFrames(AIst, *APacket);
+    if ((picture.flags & AV_FRAME_FLAG_CORRUPT) || picture.decode_error_flags != 0) ++AIst.damaged_pictures;
     AIst.pts = AIst.next_pts;
     if (picture.best_effort_timestamp != AV_NOPTS_VALUE) {
       AIst.pts = AIst.next_pts = avutil.av_rescale_q(picture.best_effort_timestamp, timeBase, kMicroseconds);
@@ -221,6 +227,8 @@ int TCustomFFmpeg::DecodeVideo(TAVInputStream& AIst, int AIstIndex, const std::v
     PrepareInputPicture(AIst, picture);
     OutputDecodedPicture(AIst, AIstIndex, AOstTable, picture);
   });
+  if (received < 0) ++AIst.damaged_pictures;
+  return received;
 }
 
 int TCustomFFmpeg::DecodeSubtitle(TAVInputStream& AIst, int AIstIndex,

@@ -17,9 +17,14 @@ using media::ff::avutil;
 void TCustomFFmpeg::CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                                   const AVPacket& APacket) {
   if (!ReachedStartTime(AIst)) return;
+  bool copied = false;
   for (TAVOutputStream* ost : AOstTable) {
-    if (ost->source_index == AIstIndex && !ost->encoding_needed) StreamCopy(*ost, AIst, APacket);
+    if (ost->source_index != AIstIndex || ost->encoding_needed) continue;
+    StreamCopy(*ost, AIst, APacket);
+    copied = true;
   }
+  // A damaged packet copied stays damaged in the output.
+  if (copied && (APacket.flags & AV_PKT_FLAG_CORRUPT)) ++AIst.copied_corrupt_packets;
 }
 
 void TCustomFFmpeg::StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket) {

@@ -151,6 +151,7 @@ bool TCustomFFmpeg::HandleInputPacket(TRunState& ARun, int AFileIndex, AVPacket&
   CorrectDiscontinuity(APacket, ist);
   DropDamagedTimestamps(APacket, ist);
   if (PastRecordingTime(APacket, ist)) return true;
+  if (APacket.flags & AV_PKT_FLAG_CORRUPT) ++ist.corrupt_packets;
 
   if (ProcessInputPacket(ist, istIndex, ARun.ost_table, &APacket) < 0) {
     const std::string text =
@@ -270,6 +271,7 @@ void TCustomFFmpeg::EndOfRun(TRunState& ARun) {
       ProcessInputPacket(ist, static_cast<int>(i), ARun.ost_table, nullptr);
     }
   }
+  FDamage = DamageOf(Finput_streams);
   const size_t trailers = FJoinMode ? std::min<size_t>(1, Foutput_files.size()) : Foutput_files.size();
   for (size_t i = 0; i < trailers; ++i) {
     // The trailer flushes what the output's I/O context still buffers: for a

@@ -127,6 +127,8 @@ inline const TBrokenInput kBrokenInputs[] = {
     {"zero-samples.wav", TSource::kCommitted, TProbe::kOpens, TConversion::kConverts, nullptr},
     {"streams-100.mkv", TSource::kCommitted, TProbe::kOpens, TConversion::kConverts, nullptr},
     {"jumping-timestamps.ts", TSource::kCommitted, TProbe::kOpens, TConversion::kConverts, nullptr},
+    // Noise over parts of an intact file: converted, with the damage counted.
+    {"noise-spots.ts", TSource::kCommitted, TProbe::kOpens, TConversion::kConverts, nullptr},
     {"no-streams.ts", TSource::kCommitted, TProbe::kRefused, TConversion::kRefused, kNoCodecParameters},
     {"no-tracks.mkv", TSource::kCommitted, TProbe::kRefused, TConversion::kRefused, kEndedEarly},
     {"rate-2147483647.wav", TSource::kCommitted, TProbe::kOpens, TConversion::kFails,
