@@ -40,6 +40,8 @@ QIcon OutcomeIcon(TRowOutcome AOutcome) {
       return style->standardIcon(QStyle::SP_DialogApplyButton);
     case TRowOutcome::Failed:
       return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case TRowOutcome::Damaged:
+      return style->standardIcon(QStyle::SP_MessageBoxWarning);
     case TRowOutcome::Stopped:
       return style->standardIcon(QStyle::SP_MediaStop);
     case TRowOutcome::Skipped:

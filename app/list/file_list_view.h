@@ -15,9 +15,10 @@ constexpr int kFileColumn = 0;
 constexpr int kProgressColumn = 3;
 
 // How the row's last conversion ended; None before the first and while a run
-// goes. Skipped: left out by the user's choice (its output exists);
+// goes. Damaged: done, from an input with damage the decoders repaired or a
+// copy kept; Skipped: left out by the user's choice (its output exists);
 // NotStarted: the run was stopped before the file's turn came.
-enum class TRowOutcome { None, Done, Failed, Stopped, Skipped, NotStarted };
+enum class TRowOutcome { None, Done, Failed, Stopped, Skipped, NotStarted, Damaged };
 
 // Appends a row with its bar at 0; returns its index.
 int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& AStartText, const QString& AEndText);

@@ -83,6 +83,8 @@ class TfrmMain : public QMainWindow {
   // The end-of-run summary of the rows' marks (frm_main_conversion.cpp);
   // AStopped: the user stopped the run.
   void ShowRunSummary(bool AStopped = false);
+  // A done file's damage in the window's language, for its row.
+  QString DamageText(const encoder::TDamage& ADamage) const;
   // The advanced settings dialog (frm_main_dialogs.cpp): fills it from
   // VideoProfile and shows it without waiting.
   void ButtonSettingAdvanceClick();
@@ -181,6 +183,14 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_ProgressFailedAtOnce;
   QString strLanguage_ProgressNotStarted;
   QString strLanguage_NotStartedReason;
+  // A done row whose input was damaged (one "%d"; the "One" texts, where the
+  // language has them, for a count of one).
+  QString strLanguage_ProgressDamaged;
+  QString strLanguage_ProgressDamagedOne;
+  QString strLanguage_ProgressCopiedDamaged;
+  QString strLanguage_ProgressCopiedDamagedOne;
+  QString strLanguage_ProgressDamagedPackets;
+  QString strLanguage_ProgressDamagedPacketsOne;
   // A row's tool tip line naming the file its conversion wrote ("Saved as %s").
   QString strLanguage_SavedAs;
   // The list's context menu.

@@ -58,7 +58,7 @@ void TfrmMain::SetUpConversionDriver() {
   };
   run.OnFileEnded = [this](size_t ARow) { app::RunReportingErrors([&] { MarkRowOutcome(ARow); }); };
   run.OnRunEnded = [this] {
-    app::RunReportingErrors([this] { FFEncoderTerminate(&FFEncoder, encoder::TTerminateInfo{-1, true, false, {}}); });
+    app::RunReportingErrors([this] { FFEncoderTerminate(&FFEncoder, encoder::TTerminateInfo{-1, true, false, {}, {}}); });
   };
   // The File menu's Start item is the convert button's command.
   connect(N_Convert, &QAction::triggered, this, [this] {
@@ -287,6 +287,7 @@ void TfrmMain::MarkRowOutcome(size_t AFile) {
   const TRowOutcomeText shown = RowOutcomeText(AFile);
   const QString output = QFile::decodeName(QByteArray::fromStdString(outcome.Output));
   QString reason = QString::fromStdString(outcome.Reason);
+  if (shown.Outcome == app::TRowOutcome::Damaged) reason = shown.Text;
   if (!output.isEmpty()) {
     const QString savedAs = QString::fromStdString(platform::Format(strLanguage_SavedAs.toStdString(), output.toStdString()));
     reason = reason.isEmpty() ? savedAs : reason + QStringLiteral("\n") + savedAs;
@@ -302,6 +303,7 @@ TfrmMain::TRowOutcomeText TfrmMain::RowOutcomeText(size_t AFile) const {
   const auto elapsed = [&](const QString& ATemplate) { return app::ElapsedText(ATemplate, outcome.Time.Elapsed()); };
   switch (outcome.State) {
     case TFileState::Done: {
+      if (outcome.Damage.Any()) return {app::TRowOutcome::Damaged, DamageText(outcome.Damage)};
       QString text = elapsed(strLanguage_ProgressDone);
       const auto& files = ConversionRun.Plan.Plan().Files();
       if (const QString copied = AFile < files.size() ? CopiedStreamsText(files[AFile].Records) : QString();
@@ -319,4 +321,22 @@ TfrmMain::TRowOutcomeText TfrmMain::RowOutcomeText(size_t AFile) const {
       if (!outcome.Started) return {app::TRowOutcome::NotStarted, strLanguage_ProgressNotStarted};
       return {app::TRowOutcome::Stopped, elapsed(strLanguage_ProgressStopped)};
   }
+}
+
+// A done file's damage in the window's language: the packets a copied
+// stream kept, which converting again repairs; else the pictures the
+// decoders repaired; else the damaged packets a converted sound stream met.
+QString TfrmMain::DamageText(const encoder::TDamage& ADamage) const {
+  const auto counted = [](const QString& AMany, const QString& AOne, int64_t ACount) {
+    const QString& pattern = ACount == 1 && !AOne.isEmpty() ? AOne : AMany;
+    return QString::fromStdString(platform::Format(pattern.toStdString(), static_cast<long long>(ACount)));
+  };
+  if (ADamage.Copied()) {
+    return counted(strLanguage_ProgressCopiedDamaged, strLanguage_ProgressCopiedDamagedOne,
+                   ADamage.CopiedCorruptPackets);
+  }
+  if (ADamage.RepairedPictures > 0) {
+    return counted(strLanguage_ProgressDamaged, strLanguage_ProgressDamagedOne, ADamage.RepairedPictures);
+  }
+  return counted(strLanguage_ProgressDamagedPackets, strLanguage_ProgressDamagedPacketsOne, ADamage.CorruptPackets);
 }

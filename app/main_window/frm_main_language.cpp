@@ -196,6 +196,12 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_ProgressNotStarted = s.Text("strLanguage_ProgressNotStarted");
   strLanguage_NotStartedReason = s.Text("strLanguage_NotStartedReason");
   strLanguage_SavedAs = s.Text("strLanguage_SavedAs");
+  strLanguage_ProgressDamaged = s.Text("strLanguage_ProgressDamaged");
+  strLanguage_ProgressDamagedOne = s.Text("strLanguage_ProgressDamagedOne");
+  strLanguage_ProgressCopiedDamaged = s.Text("strLanguage_ProgressCopiedDamaged");
+  strLanguage_ProgressCopiedDamagedOne = s.Text("strLanguage_ProgressCopiedDamagedOne");
+  strLanguage_ProgressDamagedPackets = s.Text("strLanguage_ProgressDamagedPackets");
+  strLanguage_ProgressDamagedPacketsOne = s.Text("strLanguage_ProgressDamagedPacketsOne");
   strLanguage_MenuPlayOutput = s.Text("strLanguage_MenuPlayOutput");
   strLanguage_MenuOpenOutputFolder = s.Text("strLanguage_MenuOpenOutputFolder");
   strLanguage_MsgRunWasStopped = s.Text("strLanguage_MsgRunWasStopped");

@@ -26,6 +26,7 @@ struct TCountPart {
   int TRunTally::*Count;
 };
 constexpr TCountPart kCountParts[] = {
+    {"strLanguage_MsgRunDamaged", ", %d with damage", &TRunTally::Damaged},
     {"strLanguage_MsgRunSkipped", ", %d skipped", &TRunTally::Skipped},
     {"strLanguage_MsgRunStopped", ", %d stopped", &TRunTally::Stopped},
     {"strLanguage_MsgRunNotStarted", ", %d not started", &TRunTally::NotStarted},
@@ -42,6 +43,10 @@ TRunTally TallyRunOutcomes(const QTableWidget& AList) {
     switch (RowOutcome(AList, row)) {
       case TRowOutcome::Done:
         ++tally.Converted;
+        break;
+      case TRowOutcome::Damaged:
+        ++tally.Converted;
+        ++tally.Damaged;
         break;
       case TRowOutcome::Failed:
         ++tally.Failed;

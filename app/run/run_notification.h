@@ -17,7 +17,8 @@ namespace app {
 // The outcome marks of the list's rows, counted by mark; unmarked rows
 // count as none.
 struct TRunTally {
-  int Converted = 0;
+  int Converted = 0;  // done rows, the damaged ones among them
+  int Damaged = 0;
   int Failed = 0;
   int Stopped = 0;
   int Skipped = 0;
@@ -26,10 +27,11 @@ struct TRunTally {
 TRunTally TallyRunOutcomes(const QTableWidget& AList);
 
 // [frmMain] strLanguage_MsgRunEnded of the language file (two "%d": the
-// converted files, then the failed ones) filled in, followed by the skipped,
-// stopped and not started counts that are not zero (strLanguage_MsgRunSkipped,
-// ...Stopped, ...NotStarted: one "%d" each, its separator first); the
-// English texts when the file has no such keys.
+// converted files, then the failed ones) filled in, followed by the damaged,
+// skipped, stopped and not started counts that are not zero
+// (strLanguage_MsgRunDamaged, ...Skipped, ...Stopped, ...NotStarted: one
+// "%d" each, its separator first); the English texts when the file has no
+// such keys.
 QString RunEndText(const std::string& ALanguageFile, const TRunTally& ATally);
 
 // When AWindow is not the active window, sends the notification of the run

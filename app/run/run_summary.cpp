@@ -21,11 +21,14 @@ TRunSummary SummariseRun(const QTableWidget& AList) {
   TRunSummary summary;
   summary.Tally = TallyRunOutcomes(AList);
   for (int row = 0; row < AList.rowCount(); ++row) {
-    if (RowOutcome(AList, row) != TRowOutcome::Failed) continue;
-    // Reasons mostly name their file already.
+    const TRowOutcome outcome = RowOutcome(AList, row);
+    if (outcome != TRowOutcome::Failed && outcome != TRowOutcome::Damaged) continue;
+    // Reasons mostly name their file already; a damaged file's first line
+    // says what was damaged, the next where it was saved.
     const QTableWidgetItem* item = AList.item(row, kFileColumn);
     const QString file = item ? item->text() : QString();
-    const QString reason = RowOutcomeReason(AList, row);
+    QString reason = RowOutcomeReason(AList, row);
+    if (outcome == TRowOutcome::Damaged) reason = reason.section(QLatin1Char('\n'), 0, 0);
     summary.Failures << (reason.startsWith(file) ? reason : file + QStringLiteral(": ") + reason);
   }
   return summary;

@@ -17,7 +17,9 @@ namespace app {
 
 struct TRunSummary {
   TRunTally Tally;       // converted, failed and stopped rows
-  QStringList Failures;  // "file: reason" of each failed row (the reason alone when it names the file), in list order
+  // "file: reason" of each failed row and each damaged one (the reason alone
+  // when it names the file), in list order
+  QStringList Failures;
 };
 
 // The summary of the run whose outcome marks the rows of AList show.

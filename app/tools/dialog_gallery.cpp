@@ -7,8 +7,8 @@
 //   dialog_gallery choose-language VALUE
 //
 // "list" fills the list with ten rows of long paths; "summary" marks them as
-// a mixed run would (converted, skipped, failed with a reason, stopped, not
-// started) and shows the end-of-run summary. "choose-language" opens the
+// a mixed run would (converted, damaged, skipped, failed with a reason,
+// stopped, not started) and shows the end-of-run summary. "choose-language" opens the
 // Settings dialog and picks the language of [common] language VALUE in it,
 // as a user would, for the next start.
 
@@ -55,8 +55,9 @@ void FillList(TfrmMain& AMain) {
   }
 }
 
-// The marks of a mixed run: most converted, one skipped, two failed, one
-// stopped, one not started, each with the words and tool tip a run gives.
+// The marks of a mixed run: most converted, one with damage, one skipped,
+// two failed, one stopped, one not started, each with the words and tool
+// tip a run gives.
 void MarkMixedRun(TfrmMain& AMain) {
   QTableWidget& list = *AMain.ListViewFiles;
   for (int row = 0; row < list.rowCount(); ++row) {
@@ -69,6 +70,12 @@ void MarkMixedRun(TfrmMain& AMain) {
       outcome = app::TRowOutcome::Failed;
       text = AMain.strLanguage_ProgressFailedAtOnce;
       reason = file + QStringLiteral(": not a video file");
+    } else if (row == 1) {
+      encoder::TDamage damage;
+      damage.RepairedPictures = 229;
+      outcome = app::TRowOutcome::Damaged;
+      text = AMain.DamageText(damage);
+      reason = text + QLatin1Char('\n') + reason;
     } else if (row == 5) {
       outcome = app::TRowOutcome::Skipped;
       text = AMain.strLanguage_ProgressSkipped;

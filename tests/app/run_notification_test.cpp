@@ -30,32 +30,43 @@ namespace fs = std::filesystem;
 
 std::string LanguageFile(const char* name) { return std::string(VASK_SOURCE_DIR) + "/data/language/" + name; }
 
-TEST(RunNotificationText, CountsDoneFailedAndStoppedRowsInEachLanguage) {
+TEST(RunNotificationText, CountsEveryOutcomeInEachLanguage) {
   apptest::EnsureApplication();
   QTableWidget list(0, 4);
-  const TRowOutcome outcomes[] = {TRowOutcome::Done,    TRowOutcome::Failed, TRowOutcome::Done,
-                                  TRowOutcome::Stopped, TRowOutcome::None,   TRowOutcome::Done};
+  const TRowOutcome outcomes[] = {TRowOutcome::Done,    TRowOutcome::Failed,     TRowOutcome::Done,
+                                  TRowOutcome::Stopped, TRowOutcome::None,       TRowOutcome::Damaged,
+                                  TRowOutcome::Skipped, TRowOutcome::NotStarted, TRowOutcome::NotStarted};
   for (const TRowOutcome outcome : outcomes) {
     const int row = app::AppendFileRow(list, QStringLiteral("a.avi"), QString(), QString());
     app::SetRowOutcome(list, row, outcome);
   }
   const app::TRunTally tally = app::TallyRunOutcomes(list);
-  EXPECT_EQ(tally.Converted, 3);
+  EXPECT_EQ(tally.Converted, 3) << "a damaged file is converted too";
+  EXPECT_EQ(tally.Damaged, 1);
   EXPECT_EQ(tally.Failed, 1);
   EXPECT_EQ(tally.Stopped, 1);
+  EXPECT_EQ(tally.Skipped, 1);
+  EXPECT_EQ(tally.NotStarted, 2);
 
   const struct {
     const char* file;
+    app::TRunTally tally;
     const char* text;
   } cases[] = {
-      {"en.ini", "3 files converted, 1 failed, 1 stopped"},
-      {"gb.ini", "已转换 3 个文件，1 个失败，1 个已停止"},
-      {"jp.ini", "3 個のファイルを変換しました。1 個は失敗しました。1 個は中止しました"},
-      {"no-such-language.ini", "3 files converted, 1 failed, 1 stopped"},
+      {"en.ini", tally, "3 files converted, 1 failed, 1 with damage, 1 skipped, 1 stopped, 2 not started"},
+      {"gb.ini", tally, "已转换 3 个文件，1 个失败，1 个源文件有损坏，1 个已跳过，1 个已停止，2 个未开始"},
+      {"jp.ini", tally,
+       "3 個のファイルを変換しました。1 個は失敗しました。1 個は元ファイルに破損がありました。1 個はスキップしました。"
+       "1 個は中止しました。2 個は開始しませんでした"},
+      {"no-such-language.ini", tally,
+       "3 files converted, 1 failed, 1 with damage, 1 skipped, 1 stopped, 2 not started"},
+      // Counts of none are left out, but the failed one, which is always said.
+      {"en.ini", {.Converted = 2}, "2 files converted, 0 failed"},
+      {"gb.ini", {.Converted = 1, .Stopped = 1}, "已转换 1 个文件，0 个失败，1 个已停止"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(app::RunEndText(LanguageFile(c.file), tally).toStdString(), c.text);
+    EXPECT_EQ(app::RunEndText(LanguageFile(c.file), c.tally).toStdString(), c.text);
   }
 }
 

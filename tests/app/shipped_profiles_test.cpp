@@ -227,10 +227,14 @@ TEST_P(ShippedProfilePassThrough, CopiedOutputsMeetTheDeviceNeeds) {
   auto audio = ProbeEntries(output, "-select_streams a:0");
   EXPECT_EQ(video["format_name"], device.container);
   EXPECT_EQ(video["codec_name"], device.video);
-  if (*device.videoTag) EXPECT_EQ(video["codec_tag_string"], device.videoTag);
+  if (*device.videoTag) {
+    EXPECT_EQ(video["codec_tag_string"], device.videoTag);
+  }
   EXPECT_LE(std::stoi(video["width"]), device.width ? device.width : 320);
   EXPECT_LE(std::stoi(video["height"]), device.height ? device.height : 240);
-  if (h264 || std::string(device.video) == "hevc") EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  if (h264 || std::string(device.video) == "hevc") {
+    EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  }
   if (*device.videoProfile) {
     EXPECT_LE(H264Rank(video["profile"]), H264Rank(device.videoProfile)) << video["profile"];
     EXPECT_LE(std::stoi(video["level"]), device.level);
@@ -239,7 +243,9 @@ TEST_P(ShippedProfilePassThrough, CopiedOutputsMeetTheDeviceNeeds) {
   const std::string rates = ";" + profile.GetAudioSampleRateAll() + ";";
   EXPECT_NE(rates.find(";" + audio["sample_rate"] + ";"), std::string::npos) << audio["sample_rate"] << rates;
   EXPECT_LE(std::stoi(audio["channels"]), device.channels);
-  if (std::string(device.audio) == "aac") EXPECT_EQ(audio["profile"], "LC");
+  if (std::string(device.audio) == "aac") {
+    EXPECT_EQ(audio["profile"], "LC");
+  }
   if (device.container == std::string(kMp4)) ExpectIndexFirst(output);
   fs::remove_all(folder);
 }
