@@ -14,11 +14,17 @@ namespace {
 constexpr int kOutcomeRole = Qt::UserRole + 2;
 constexpr int kPictureNoteRole = Qt::UserRole + 4;
 constexpr int kReasonRole = Qt::UserRole + 5;
+constexpr int kRowIdRole = Qt::UserRole + 6;
+constexpr int kUnconvertibleRole = Qt::UserRole + 7;
 
-// The file cell's tool tip: the full path, then the outcome's reason.
+// The file cell's tool tip: the full path, then why the file cannot be
+// converted, then the outcome's reason.
 void ShowFileTip(QTableWidgetItem& AFile) {
-  const QString reason = AFile.data(kReasonRole).toString();
-  AFile.setToolTip(reason.isEmpty() ? AFile.text() : AFile.text() + QStringLiteral("\n") + reason);
+  QStringList lines{AFile.text()};
+  for (const int role : {kUnconvertibleRole, kReasonRole}) {
+    if (const QString reason = AFile.data(role).toString(); !reason.isEmpty()) lines << reason;
+  }
+  AFile.setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 QTableWidgetItem& ItemAt(QTableWidget& AList, int ARow, int AColumn) {
@@ -53,7 +59,7 @@ int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& ASta
   ItemAt(AList, row, kFileColumn).setText(APath);
   ShowFileTip(ItemAt(AList, row, kFileColumn));
   ItemAt(AList, row, 1).setText(AStartText);
-  ItemAt(AList, row, 2).setText(AEndText);
+  ItemAt(AList, row, kEndColumn).setText(AEndText);
   ItemAt(AList, row, kProgressColumn).setData(kProgressRole, 0);
   return row;
 }
@@ -136,6 +142,37 @@ void ClearRowOutcomes(QTableWidget& AList) {
     SetRowOutcome(AList, row, TRowOutcome::None);
     SetRowProgressText(AList, row, QString());
   }
+}
+
+void SetRowId(QTableWidget& AList, int ARow, uint64_t AId) {
+  ItemAt(AList, ARow, kFileColumn).setData(kRowIdRole, QVariant::fromValue<quint64>(AId));
+}
+
+uint64_t RowId(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kRowIdRole).value<quint64>() : 0;
+}
+
+int RowOfId(const QTableWidget& AList, uint64_t AId) {
+  for (int row = 0; row < AList.rowCount(); ++row) {
+    if (RowId(AList, row) == AId) return row;
+  }
+  return -1;
+}
+
+void SetRowUnconvertible(QTableWidget& AList, int ARow, const QString& AReason) {
+  QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
+  file.setData(kUnconvertibleRole, AReason);
+  ShowFileTip(file);
+  QTableWidgetItem& end = ItemAt(AList, ARow, kEndColumn);
+  end.setText(AReason);
+  end.setToolTip(AReason);
+  end.setIcon(AReason.isEmpty() ? QIcon() : QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QString RowUnconvertible(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kUnconvertibleRole).toString() : QString();
 }
 
 }  // namespace app
