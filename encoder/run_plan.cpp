@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "encoder/output_names.h"
+#include "media/probe/probe_verdict.h"
 
 namespace encoder {
 
@@ -18,6 +19,16 @@ TPathKind KindAt(const std::string& APath) {
   if (::lstat(APath.c_str(), &info) != 0) return TPathKind::None;
   if (::stat(APath.c_str(), &info) != 0) return TPathKind::Other;  // a link to nothing
   return S_ISREG(info.st_mode) ? TPathKind::File : TPathKind::Other;
+}
+
+// Why AInput, which the probe could not open, fails: the reason in words
+// where there is one, else the probe's own text; the library's words stay
+// in the log.
+std::string OpenFailureReason(const TCustomDecoder& AProbe, const std::string& AInput) {
+  if (const media::TProbeVerdict verdict = media::FailedLoadVerdict(AProbe, AInput); !verdict.Convertible()) {
+    return AInput + ": " + media::VerdictText(verdict);
+  }
+  return AProbe.LastErrMsg().empty() ? AInput + ": cannot be opened" : AProbe.LastErrMsg();
 }
 
 // The records of AFile's task, or its failure when the probe cannot open it.
@@ -36,7 +47,12 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
   AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, rules);
   if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
     AFile.Action = TPlannedAction::Fail;
-    AFile.Reason = AProbe.LastErrMsg().empty() ? AFile.Input + ": cannot be opened" : AProbe.LastErrMsg();
+    AFile.Reason = OpenFailureReason(AProbe, AFile.Input);
+    return;
+  }
+  if (!AFile.Records.HasAudio && !AFile.Records.HasVideo) {
+    AFile.Action = TPlannedAction::Fail;
+    AFile.Reason = AFile.Input + ": " + media::VerdictText({media::TUnconvertible::NotVideo});
     return;
   }
   AFile.Records.Output.FileName = AFile.Output;

@@ -81,8 +81,9 @@ class TRunPlan {
  public:
   // Plans ARequest: names over the whole list, then for each file of the
   // share its records (from AProbe, which is left closed) and what happens
-  // to an output that exists. A file the probe cannot open fails with the
-  // probe's reason.
+  // to an output that exists. A file the probe cannot open, or that has no
+  // audio or video stream, fails with the reason in words
+  // (media/probe/probe_verdict.h), or the probe's text where there is none.
   static TRunPlan Make(TCustomDecoder& AProbe, const TRunRequest& ARequest);
 
   std::vector<TPlannedFile>& Files() { return FFiles; }

@@ -15,7 +15,9 @@ namespace {
 constexpr int kOutcomeRole = Qt::UserRole + 2;
 constexpr int kPictureNoteRole = Qt::UserRole + 4;
 constexpr int kReasonRole = Qt::UserRole + 5;
-constexpr int kOutputRole = Qt::UserRole + 6;
+constexpr int kRowIdRole = Qt::UserRole + 6;
+constexpr int kUnconvertibleRole = Qt::UserRole + 7;
+constexpr int kOutputRole = Qt::UserRole + 8;
 
 // The non-empty lines of a tool tip, one under the other.
 QString TipLines(const QStringList& ALines) {
@@ -53,6 +55,18 @@ QIcon OutcomeIcon(TRowOutcome AOutcome) {
   return QIcon();
 }
 
+// The tool tips of the row's file cell (the full path, then why the file
+// cannot be converted, the outcome's reason and the picture note) and of
+// its progress cell (the reason and the note).
+void ShowRowTips(QTableWidget& AList, int ARow) {
+  QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
+  QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
+  const QString reason = file.data(kReasonRole).toString();
+  const QString note = progress.data(kPictureNoteRole).toString();
+  file.setToolTip(TipLines({file.text(), file.data(kUnconvertibleRole).toString(), reason, note}));
+  progress.setToolTip(TipLines({reason, note}));
+}
+
 }  // namespace
 
 int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& AStartText, const QString& AEndText) {
@@ -61,7 +75,7 @@ int AppendFileRow(QTableWidget& AList, const QString& APath, const QString& ASta
   ItemAt(AList, row, kFileColumn).setText(APath);
   ItemAt(AList, row, kFileColumn).setToolTip(APath);
   ItemAt(AList, row, 1).setText(AStartText);
-  ItemAt(AList, row, 2).setText(AEndText);
+  ItemAt(AList, row, kEndColumn).setText(AEndText);
   ItemAt(AList, row, kProgressColumn).setData(kProgressRole, 0);
   return row;
 }
@@ -113,10 +127,7 @@ void SetRowOutcome(QTableWidget& AList, int ARow, TRowOutcome AOutcome, const QS
   file.setData(kOutcomeRole, static_cast<int>(AOutcome));
   file.setIcon(OutcomeIcon(AOutcome));
   file.setData(kReasonRole, AReason);
-  QTableWidgetItem& progress = ItemAt(AList, ARow, kProgressColumn);
-  const QString note = progress.data(kPictureNoteRole).toString();
-  file.setToolTip(TipLines({file.text(), AReason, note}));
-  progress.setToolTip(TipLines({AReason, note}));
+  ShowRowTips(AList, ARow);
 }
 
 void SetRowPictureNote(QTableWidget& AList, int ARow, const QString& ANote) {
@@ -154,6 +165,37 @@ void ClearRowOutcomes(QTableWidget& AList) {
     SetRowOutput(AList, row, QString());
     SetRowProgressText(AList, row, QString());
   }
+}
+
+void SetRowId(QTableWidget& AList, int ARow, uint64_t AId) {
+  ItemAt(AList, ARow, kFileColumn).setData(kRowIdRole, QVariant::fromValue<quint64>(AId));
+}
+
+uint64_t RowId(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kRowIdRole).value<quint64>() : 0;
+}
+
+int RowOfId(const QTableWidget& AList, uint64_t AId) {
+  for (int row = 0; row < AList.rowCount(); ++row) {
+    if (RowId(AList, row) == AId) return row;
+  }
+  return -1;
+}
+
+void SetRowUnconvertible(QTableWidget& AList, int ARow, const QString& AReason) {
+  QTableWidgetItem& file = ItemAt(AList, ARow, kFileColumn);
+  file.setData(kUnconvertibleRole, AReason);
+  ShowRowTips(AList, ARow);
+  QTableWidgetItem& end = ItemAt(AList, ARow, kEndColumn);
+  end.setText(AReason);
+  end.setToolTip(AReason);
+  end.setIcon(AReason.isEmpty() ? QIcon() : QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+}
+
+QString RowUnconvertible(const QTableWidget& AList, int ARow) {
+  const QTableWidgetItem* item = AList.item(ARow, kFileColumn);
+  return item ? item->data(kUnconvertibleRole).toString() : QString();
 }
 
 }  // namespace app

@@ -6,12 +6,14 @@
 // row). A row also carries the outcome of its last conversion as a mark.
 
 #include <QString>
+#include <cstdint>
 
 class QTableWidget;
 
 namespace app {
 
 constexpr int kFileColumn = 0;
+constexpr int kEndColumn = 2;
 constexpr int kProgressColumn = 3;
 
 // How the row's last conversion ended; None before the first and while a run
@@ -53,5 +55,17 @@ void SetRowOutput(QTableWidget& AList, int ARow, const QString& APath);
 QString RowOutput(const QTableWidget& AList, int ARow);
 // Clears every row's mark, output and bar text.
 void ClearRowOutcomes(QTableWidget& AList);
+
+// The id that names a row while it is probed (app/list/row_prober.h); it
+// travels with the row when rows move. 0 for a row without one.
+void SetRowId(QTableWidget& AList, int ARow, uint64_t AId);
+uint64_t RowId(const QTableWidget& AList, int ARow);
+// The row with id AId, or -1 when it is gone.
+int RowOfId(const QTableWidget& AList, uint64_t AId);
+// Why the row's file cannot be converted, found when it was added: shown
+// in its end-time cell (with a warning icon) and in the tool tips of its
+// file and end-time cells. Runs leave it; an empty reason clears it.
+void SetRowUnconvertible(QTableWidget& AList, int ARow, const QString& AReason);
+QString RowUnconvertible(const QTableWidget& AList, int ARow);
 
 }  // namespace app

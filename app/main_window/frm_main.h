@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/list/file_list_view.h"
+#include "app/list/row_prober.h"
 #include "app/program/log_file.h"
 #include "app/run/conversion_run.h"
 #include "encoder/ff_encoder.h"
@@ -53,9 +54,14 @@ class TfrmMain : public QMainWindow {
 
   // The input list (frm_main_file_list.cpp).
   void ActionAddFile();
-  // Appends a row for the file with its duration from the probe; a file that
-  // must not be opened gets a message instead (one for a whole batch).
+  // Appends a row for the file at once; a worker probes it (RowProber), and
+  // its end-time cell then shows the duration, or why the file cannot be
+  // converted. A file that cannot be read is marked so at once; an entry
+  // that must not be opened (a named pipe, a folder) gets a message instead
+  // (one for a whole batch).
   void AddFileToListView(const std::string& strFile);
+  // Whether rows are still being probed.
+  bool Probing() const { return RowProber && RowProber->Busy(); }
   // Adds the files of a folder whose names end in "." + strExt ("*" or
   // empty: all), searching the sub-folders that match too when asked.
   void addDirectorieToListView(const std::string& strFolder, bool isIncludeSubDirectorie, const std::string& strExt);
@@ -208,6 +214,13 @@ class TfrmMain : public QMainWindow {
   QString strLanguage_PreparingCount;
   // Said once a session when config.ini cannot be written, before the reason.
   QString strLanguage_MsgSettingsNotSaved;
+  // Why a row's file cannot be converted, found when it was added; "%s" in
+  // CannotBeRead is the cause: PermissionDenied, NoSuchFile or the system's.
+  QString strLanguage_NotAVideo;
+  QString strLanguage_CutShort;
+  QString strLanguage_CannotBeRead;
+  QString strLanguage_PermissionDenied;
+  QString strLanguage_NoSuchFile;
 
   // The run in progress. Declared before FFEncoder, so that it outlives the
   // component, whose teardown may still deliver the end of a run.
@@ -291,6 +304,15 @@ class TfrmMain : public QMainWindow {
   bool StopWanted() const;
   void ButtonSelectOuputFolderClick();
 
+  // The probe's findings for the rows that are still in the list.
+  void ShowProbeResults(const std::vector<app::TRowProber::TResult>& AResults);
+  // The window's words for a verdict; empty when the file may convert.
+  QString VerdictWords(const media::TProbeVerdict& AVerdict) const;
+
+  // Probes the rows as they are added; made at the first. As a member it
+  // goes before the window's child widgets (the list) do.
+  std::unique_ptr<app::TRowProber> RowProber;
+  uint64_t lastRowId_ = 0;  // the id given to the latest row
   bool bShown_ = false;
   // Paths waiting for AddPendingPaths, and whether it is at work.
   std::deque<std::string> pendingPaths_;

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 #include "app/dialogs/open_video_dialog.h"
 #include "app/list/duration_text.h"
@@ -16,10 +19,12 @@
 #include "app/list/file_list_view.h"
 #include "app/list/folder_listing.h"
 #include "app/list/progress_delegate.h"
+#include "app/list/row_prober.h"
 #include "app/main_window/frm_main.h"
 #include "app/program/application.h"
 #include "media/io/input_file_check.h"
 #include "platform/dispatch.h"
+#include "platform/format.h"
 
 void TfrmMain::SetUpFileList() {
   ListViewFiles->setItemDelegateForColumn(app::kProgressColumn, new app::ProgressDelegate(ListViewFiles));
@@ -58,25 +63,81 @@ TfrmMain::TRefusalBatch::~TRefusalBatch() {
   app::Application::ShowMessage(lines.join(QLatin1Char('\n')));
 }
 
-// An input that must not be opened (a named pipe, a folder, an unreadable
-// file) gets a message and no row. The probe comes first: when it raises
-// (the media libraries are not loaded), no row is left behind for the file.
+// An input that must not be opened (a named pipe, a folder) gets a message
+// and no row. Without the media libraries the probe raises before a row is
+// made, as it would when probing. A file that cannot be read is marked at
+// once; every other row waits for its probe.
 void TfrmMain::AddFileToListView(const std::string& strFile) {
   // A run knows its files by row: nothing joins the list while it goes.
   if (Converting()) return;
-  if (const std::string refusal = media::InputFileCheck(strFile); !refusal.empty()) {
+  const media::TInputFileCheck check = media::CheckInputFile(strFile);
+  if (!check.Refusal.empty() && check.ErrorNumber == 0) {
     if (refusals_) {
-      refusals_->push_back(refusal);
+      refusals_->push_back(check.Refusal);
     } else {
-      app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(refusal)));
+      app::Application::ShowMessage(QFile::decodeName(QByteArray::fromStdString(check.Refusal)));
     }
     return;
   }
-  int64_t duration = -1;
-  if (FFDecoder.LoadFile(strFile)) duration = FFDecoder.FileStreamInfo().Duration;
-  FFDecoder.CloseFile();
-  app::AppendFileRow(*ListViewFiles, QFile::decodeName(QByteArray::fromStdString(strFile)),
-                     QStringLiteral("00:00:00"), QString::fromStdString(app::DurationToStr(duration)));
+  if (!FFDecoder.AVLibLoaded()) FFDecoder.LoadFile(strFile);  // raises
+  const int row = app::AppendFileRow(*ListViewFiles, QFile::decodeName(QByteArray::fromStdString(strFile)),
+                                     QStringLiteral("00:00:00"), QStringLiteral("…"));
+  app::SetRowId(*ListViewFiles, row, ++lastRowId_);
+  if (check.ErrorNumber != 0) {
+    app::SetRowUnconvertible(*ListViewFiles, row,
+                             VerdictWords({media::TUnconvertible::Unreadable, check.ErrorNumber}));
+    return;
+  }
+  if (!RowProber) {
+    RowProber = std::make_unique<app::TRowProber>(*this, [this](const std::vector<app::TRowProber::TResult>& results) {
+      app::RunReportingErrors([&] { ShowProbeResults(results); });
+    });
+  }
+  RowProber->Add(lastRowId_, strFile);
+}
+
+// One pass over the rows finds them all; a result whose row is gone is
+// dropped. What a probe raised is raised once the others are shown.
+void TfrmMain::ShowProbeResults(const std::vector<app::TRowProber::TResult>& AResults) {
+  std::unordered_map<uint64_t, int> rows;
+  for (int row = 0; row < ListViewFiles->rowCount(); ++row) rows.emplace(app::RowId(*ListViewFiles, row), row);
+  std::exception_ptr error;
+  for (const app::TRowProber::TResult& result : AResults) {
+    if (result.Error && !error) error = result.Error;
+    const auto found = rows.find(result.RowId);
+    if (found == rows.end()) continue;
+    if (result.Verdict.Convertible()) {
+      ListViewFiles->item(found->second, app::kEndColumn)
+          ->setText(QString::fromStdString(app::DurationToStr(result.Duration)));
+    } else {
+      app::SetRowUnconvertible(*ListViewFiles, found->second, VerdictWords(result.Verdict));
+    }
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+QString TfrmMain::VerdictWords(const media::TProbeVerdict& AVerdict) const {
+  switch (AVerdict.Kind) {
+    case media::TUnconvertible::None:
+      return {};
+    case media::TUnconvertible::NotVideo:
+      return strLanguage_NotAVideo;
+    case media::TUnconvertible::CutShort:
+      return strLanguage_CutShort;
+    case media::TUnconvertible::Unreadable:
+      break;
+  }
+  QString cause;
+  if (AVerdict.ErrorNumber == EACCES || AVerdict.ErrorNumber == EPERM) {
+    cause = strLanguage_PermissionDenied;
+  } else if (AVerdict.ErrorNumber == ENOENT) {
+    cause = strLanguage_NoSuchFile;
+  } else {
+    // The system's words, as the plan gives them after "cannot be read: ".
+    const std::string text = media::VerdictText(AVerdict);
+    cause = QString::fromStdString(text.substr(text.find(": ") + 2));
+  }
+  return QString::fromStdString(platform::Format(strLanguage_CannotBeRead.toStdString(), cause.toStdString()));
 }
 
 // Entries come sorted by name without regard to letter case. Links to
@@ -155,6 +216,7 @@ void TfrmMain::ActionRemoveFile() {
 void TfrmMain::ActionClearAllFile() {
   if (Converting()) return;
   ListViewFiles->setRowCount(0);
+  if (RowProber) RowProber->DropWaiting();
 }
 
 void TfrmMain::ActionMoveUp() {

@@ -214,6 +214,11 @@ void TfrmMain::LoadLanguageFile(const std::string& fileName) {
   strLanguage_Preparing = s.Text("strLanguage_Preparing");
   strLanguage_PreparingCount = s.Text("strLanguage_PreparingCount");
   strLanguage_MsgSettingsNotSaved = s.Text("strLanguage_MsgSettingsNotSaved");
+  strLanguage_NotAVideo = s.Text("strLanguage_NotAVideo");
+  strLanguage_CutShort = s.Text("strLanguage_CutShort");
+  strLanguage_CannotBeRead = s.Text("strLanguage_CannotBeRead");
+  strLanguage_PermissionDenied = s.Text("strLanguage_PermissionDenied");
+  strLanguage_NoSuchFile = s.Text("strLanguage_NoSuchFile");
 
   ApplySettingAdvance(LanguageSection(language, "frmSettingAdvance"), *frmSettingAdvance);
   ApplyOverWrite(LanguageSection(language, "frmOverWrite"), *frmOverWrite);

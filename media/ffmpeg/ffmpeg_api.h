@@ -189,6 +189,7 @@ extern "C" {
   X(avformat_alloc_context) \
   X(avformat_free_context) \
   X(avformat_open_input) \
+  X(av_probe_input_buffer2) \
   X(avformat_close_input) \
   X(avformat_find_stream_info) \
   X(av_find_best_stream) \

@@ -33,21 +33,24 @@ std::string LocalPath(const std::string& AFileName) {
 
 }  // namespace
 
-std::string InputFileCheck(const std::string& AFileName) {
+std::string InputFileCheck(const std::string& AFileName) { return CheckInputFile(AFileName).Refusal; }
+
+TInputFileCheck CheckInputFile(const std::string& AFileName) {
   const std::string path = LocalPath(AFileName);
+  const auto unreadable = [&AFileName](int AError) { return TInputFileCheck{ErrorText(AFileName, AVERROR(AError)), AError}; };
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     // No entry of that name: left to the library, which opens URLs and names a missing file.
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return {};
-    return ErrorText(AFileName, AVERROR(errno));
+    return unreadable(errno);
   }
   if (!S_ISREG(info.st_mode)) {
-    return platform::Format("%s: not a regular file (%s)", AFileName, EntryKind(info.st_mode));
+    return {platform::Format("%s: not a regular file (%s)", AFileName, EntryKind(info.st_mode)), 0};
   }
   // Opening is the one sure test of the permission: it also holds for the
   // file-system identity a thread runs under and for access control lists.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return ErrorText(AFileName, AVERROR(errno));
+  if (fd < 0) return unreadable(errno);
   ::close(fd);
   return {};
 }

@@ -16,4 +16,15 @@ namespace media {
 // path it holds. Needs no library loaded; does not block.
 std::string InputFileCheck(const std::string& AFileName);
 
+// InputFileCheck's finding, with the error number of a refusal that is no
+// kind of entry: ErrorNumber is the errno of the look-up or of the open
+// (EACCES, ...) when the entry is, or may be, a file that cannot be read,
+// and 0 for a refused entry that is no regular file (a named pipe, a
+// folder, a socket, a device) and for an input that may be opened.
+struct TInputFileCheck {
+  std::string Refusal;  // InputFileCheck's text; empty when the input may be opened
+  int ErrorNumber = 0;
+};
+TInputFileCheck CheckInputFile(const std::string& AFileName);
+
 }  // namespace media

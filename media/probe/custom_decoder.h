@@ -13,6 +13,20 @@ class TCustomDecoder;
 // Raised after a file is opened and before its streams are analysed.
 using TBeforeFindStreamInfoEvent = std::function<void(TCustomDecoder* Sender, AVFormatContext* AContext)>;
 
+// How far the last LoadFile got when it failed, for a reason in words
+// (media/probe/probe_verdict.h).
+enum class TLoadStep {
+  None,      // it did not fail (or no file was loaded yet), or the format name was unknown
+  Checked,   // refused before opening (media/io/input_file_check.h)
+  Opened,    // the library could not open the file or read its header
+  Analysed,  // the file opened, its streams could not be analysed
+};
+struct TLoadFailure {
+  TLoadStep Step = TLoadStep::None;
+  int ErrorCode = 0;    // the library's error code (AVERROR(errno) for Checked; 0 for an entry that is no file)
+  int StreamCount = 0;  // Analysed: the streams the header named
+};
+
 // The probe: opens a media file with the media libraries, analyses its
 // streams and describes the file and each stream in plain records.
 //
@@ -99,6 +113,9 @@ class TCustomDecoder {
   int FirstVideoStreamIndex() const { return FFirstVideoStreamIndex; }
   int FirstSubtitleStreamIndex() const { return FFirstSubtitleStreamIndex; }
   const std::string& LastErrMsg() const { return FLastErrMsg; }
+  // How the last LoadFile failed; kept when the file is closed, cleared by
+  // the next LoadFile.
+  const TLoadFailure& LastFailure() const { return FLastFailure; }
 
   // Published.
   bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
@@ -128,6 +145,7 @@ class TCustomDecoder {
   AVFormatContext* FFileHandle = nullptr;  // the open input; null when empty
   bool FOwnHandle = false;                 // FFileHandle is FOwnedContext
   std::string FLastErrMsg;
+  TLoadFailure FLastFailure;
   std::string FForceFormat;
   int64_t FFileSize = -1;
   int32_t FStreamCount = -1;

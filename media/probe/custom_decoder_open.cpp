@@ -15,6 +15,7 @@
 bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& AFormatName) {
   CheckLibraries();
   CloseFile();
+  FLastFailure = {};
   const AVInputFormat* format = nullptr;
   if (!AFormatName.empty()) {
     format = media::ff::avformat.av_find_input_format(AFormatName.c_str());
@@ -25,14 +26,16 @@ bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& A
   }
   // A format that opens its input itself (a device) is given the name as it is.
   if (!format || !(format->flags & AVFMT_NOFILE)) {
-    if (const std::string refusal = media::InputFileCheck(AFileName); !refusal.empty()) {
-      LogMessage(AV_LOG_ERROR, refusal);
+    if (const media::TInputFileCheck check = media::CheckInputFile(AFileName); !check.Refusal.empty()) {
+      FLastFailure = {TLoadStep::Checked, check.ErrorNumber ? AVERROR(check.ErrorNumber) : 0, 0};
+      LogMessage(AV_LOG_ERROR, check.Refusal);
       return false;
     }
   }
   if (!OpenInput(AFileName, format)) return false;
   DoBeforeFindStreamInfo(FFileHandle);
-  if (media::ff::avformat.avformat_find_stream_info(FFileHandle, nullptr) < 0) {
+  if (const int result = media::ff::avformat.avformat_find_stream_info(FFileHandle, nullptr); result < 0) {
+    FLastFailure = {TLoadStep::Analysed, result, static_cast<int>(FFileHandle->nb_streams)};
     CloseFile();
     FLastErrMsg = platform::Format("%s: could not find codec parameters", AFileName);
     return false;
@@ -54,6 +57,7 @@ bool TCustomDecoder::OpenInput(const std::string& AFileName, const AVInputFormat
     result = media::ff::avformat.avformat_open_input(&context, media::UTF8Name(AFileName).c_str(), AFormat, nullptr);
   }
   if (result < 0) {
+    FLastFailure = {TLoadStep::Opened, result, 0};
     LogMessage(AV_LOG_ERROR, media::ErrorText(AFileName, result));
     CloseFile();
     return false;

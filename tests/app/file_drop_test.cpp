@@ -73,12 +73,13 @@ TEST_F(FileDropTest, DroppedFilesAndFolderAreAddedInOrder) {
       Drop(main, {Local(Fixture("clip.mp4")), QUrl("https://example.org/x.avi"), Local(missing), Local(folder)}));
   ASSERT_TRUE(PumpUntil([&] { return main.ListViewFiles->rowCount() >= 5; }, 30));
   PumpUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(PumpUntilProbed(main));
   const std::string f = folder.string();
   EXPECT_EQ(Column(main, 0), Paths({Fixture("clip.mp4"), missing.string(), f + "/a.mkv", f + "/b.AVI", f + "/sub/c.mp4",
                                     f + "/Z/d.vob"}));
-  // Each added as the Add button adds it: the probed duration, or none.
-  EXPECT_NE(Column(main, 2)[0], "00:00:00.000");
-  EXPECT_EQ(Column(main, 2)[1], "00:00:00.000");
+  // Each added as the Add button adds it: the probed duration, or why it cannot be converted.
+  EXPECT_EQ(Column(main, 2)[0], "00:00:02.000");
+  EXPECT_EQ(Column(main, 2)[1], "Cannot be read: no such file");
   EXPECT_EQ(Column(main, 1), QStringList(6, "00:00:00"));
 
   // Nothing that a file manager could only move, nor a drag without local files.

@@ -50,6 +50,7 @@ TEST_F(FileListTest, AddedFilesShowStartTextAndDurationInOrder) {
   const std::vector<std::string> files = {Fixture("clip.mp4"), Fixture("pal-720x576.mpg"), Fixture("random.avi"),
                                           Fixture("clip.mp4")};
   for (const std::string& file : files) main.AddFileToListView(file);
+  ASSERT_TRUE(PumpUntilProbed(main));
   ASSERT_EQ(main.ListViewFiles->rowCount(), 4);
   EXPECT_EQ(Column(main, 0), (QStringList{QString::fromStdString(files[0]), QString::fromStdString(files[1]),
                                           QString::fromStdString(files[2]), QString::fromStdString(files[3])}));
@@ -57,7 +58,7 @@ TEST_F(FileListTest, AddedFilesShowStartTextAndDurationInOrder) {
   const QStringList durations = Column(main, 2);
   EXPECT_EQ(durations[0].toStdString(), ProbedDurationText(files[0]));
   EXPECT_EQ(durations[1].toStdString(), ProbedDurationText(files[1]));
-  EXPECT_EQ(durations[2], "00:00:00.000");  // cannot be opened: added all the same
+  EXPECT_EQ(durations[2], main.strLanguage_NotAVideo);  // cannot be converted: added all the same
   EXPECT_EQ(durations[3], durations[0]);     // the same file may be added again
   EXPECT_EQ(Bars(main), (std::vector<int>{0, 0, 0, 0}));
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();

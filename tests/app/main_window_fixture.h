@@ -181,6 +181,12 @@ class MainWindowFixture : public ::testing::Test {
     return PumpUntil([&] { return !main.Preparing(); }, seconds);
   }
 
+  // Runs the window's events until every row's file has been probed and
+  // its end-time cell shows the duration or why it cannot be converted.
+  static bool PumpUntilProbed(const TfrmMain& main, double seconds = 60) {
+    return PumpUntil([&] { return !main.Probing(); }, seconds);
+  }
+
   // Runs the window's events until `done` holds or `seconds` pass; `each`
   // runs after every round.
   static bool PumpUntil(const std::function<bool()>& done, double seconds,

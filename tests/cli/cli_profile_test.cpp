@@ -148,6 +148,8 @@ TEST_F(CliProfileTest, OneBrokenAndTwoGoodInputsGiveOneNamedFailure) {
   // The line names the file once; the reason is the rest.
   const std::string line = run.output.substr(failed, run.output.find('\n', failed) - failed);
   EXPECT_EQ(line.find(broken, line.find(broken) + 1), std::string::npos) << line;
+  // In words, not the media library's.
+  EXPECT_EQ(line, "failed: " + broken + ": not a video file");
   EXPECT_NE(run.output.find("done: " + first + " -> " + folder_.File("out/first.avi") + " ("), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("done: " + second + " -> "), std::string::npos) << run.output;
