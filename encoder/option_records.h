@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/ffmpeg/ffmpeg_api.h"
 
@@ -35,6 +36,23 @@ struct TInputOptions {
   std::string ExtOptions;               // option text applied before the open
   int32_t Tag = 0;                      // free for the host
   void* Data = nullptr;                 // free for the host
+};
+
+// One sound or subtitle stream of an output, taken from a stream of one of
+// the task's inputs. When an output lists its tracks (TOutputOptions::Tracks),
+// its sound and subtitle streams are exactly these, in this order; the
+// video stream keeps its own rules.
+struct TTrackMap {
+  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;  // AVMEDIA_TYPE_AUDIO or AVMEDIA_TYPE_SUBTITLE
+  int32_t Input = 0;                        // the task's input: 0 the film, then the files added after it
+  int32_t Stream = 0;                       // the stream's index in that input
+  // "copy", an encoder's name, or empty: for sound the output's AudioCodec
+  // with its rate, channels and bit rate; for subtitles the text kind the
+  // output's container holds.
+  std::string Codec;
+  std::string Language;  // ISO 639-2 code for the stream's "language" tag; empty: none
+  bool Default = false;  // the stream's "default" disposition
+  bool Forced = false;   // its "forced" disposition
 };
 
 struct TOutputOptions {
@@ -73,6 +91,9 @@ struct TOutputOptions {
   std::string SubtitleCodec;
   bool DisableSubtitle = false;
   std::string SubtitleLanguage;
+  // The sound and subtitle streams, chosen by the host; empty: the engine's
+  // own choice (the first stream of each kind).
+  std::vector<TTrackMap> Tracks;
   std::string DataCodec;
   std::string FilePreset;
   bool InputSync = false;
