@@ -36,10 +36,10 @@ std::string ResultLine(const TFileResult& AResult) {
   const std::string input = TerminalSafe(AResult.Input);
   const std::string output = TerminalSafe(AResult.Output);
   if (AResult.Status == "done") {
-    // A damaged input's damage stands in place of "done".
-    const std::string status = AResult.Damage.empty() ? "done" : AResult.Damage;
-    return status + ": " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes" +
-           CopiedText(AResult) + ")\n";
+    // A damaged input's damage follows the line, which stays a "done:" line
+    // for the scripts that read it.
+    return "done: " + input + " -> " + output + " (" + std::to_string(AResult.Bytes) + " bytes" +
+           CopiedText(AResult) + ")" + (AResult.Damage.empty() ? "" : "; " + AResult.Damage) + "\n";
   }
   if (AResult.Status == "stopped") return "stopped: " + input + (output.empty() ? "" : " -> " + output) + "\n";
   return AResult.Status + ": " + input + ": " + TerminalSafe(AResult.Reason) + "\n";

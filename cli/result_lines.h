@@ -27,8 +27,8 @@ struct TFileResult {
 // "done: IN -> OUT (N bytes)" ("(N bytes; video copied, audio converted)"
 // when a stream was copied), "failed: IN: REASON", "skipped: IN: REASON",
 // "stopped: IN" or "stopped: IN -> OUT", with its line end. A done file
-// whose input was damaged has the damage in place of "done":
-// "done with damage: 3 pictures repaired: IN -> OUT (N bytes)".
+// whose input was damaged has the damage at the end:
+// "done: IN -> OUT (N bytes); done with damage: 3 pictures repaired".
 std::string ResultLine(const TFileResult& AResult);
 
 // {"input":…,"output":…,"status":…,"reason":…,"seconds":…,"bytes":…,

@@ -41,9 +41,9 @@ TEST_F(CliDamageTest, TheResultLineSaysWhatTheDamageDid) {
     std::string line;  // the whole result line, as a pattern
   } cases[] = {
       {Fixture(kDamaged), "--no-copy",
-       std::string("^") + kConverted + ": .*noise-spots\\.ts -> .*\\(\\d+ bytes\\)\n$"},
+       std::string("^done: .*noise-spots\\.ts -> .*\\(\\d+ bytes\\); ") + kConverted + "\n$"},
       {Fixture(kDamaged), "",
-       std::string("^") + kCopied + ": .*noise-spots\\.ts -> .*\\(\\d+ bytes; video copied, .*\\)\n$"},
+       std::string("^done: .*noise-spots\\.ts -> .*\\(\\d+ bytes; video copied, [a-z ]*\\); ") + kCopied + "\n$"},
       {Fixture("clip.mp4"), "--no-copy", "^done: .*clip\\.mp4 -> .*\\(\\d+ bytes\\)\n$"},
       {IntactTs(), "--no-copy", "^done: .*intact-h264\\.ts -> .*\\(\\d+ bytes\\)\n$"},
       {IntactTs(), "", "^done: .*intact-h264\\.ts -> .*\\(\\d+ bytes; video copied, .*\\)\n$"},

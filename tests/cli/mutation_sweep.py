@@ -249,7 +249,7 @@ def convert(args, mutant, profile, out_dir):
     if code < 0 or code >= 128 and code != 130 or code == SANITIZER_EXIT:
         return "crash", f"exit {code}\n{err[-4000:]}"
     if code == 0:
-        done = re.search(r"^done: .* -> (.*) \(\d+ bytes(?:; [^)]*)?\)$", out, re.M)
+        done = re.search(r"^done: .* -> (.*) \(\d+ bytes(?:; [^)]*)?\)(?:; .*)?$", out, re.M)
         if not done or str(mutant) not in out:
             return "fault", f"exit 0 without a done line for the file\n{out}{err}"
         opens = probes(done.group(1), args.timeout)

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -516,13 +517,35 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
         "strLanguage_MsgAVLibSearch",
         "strLanguage_Preparing",
         "strLanguage_PreparingCount",
-        "strLanguage_MsgSettingsNotSaved"}},
+        "strLanguage_MsgSettingsNotSaved",
+        "strLanguage_ProgressFailedAtOnce",
+        "strLanguage_ProgressNotStarted",
+        "strLanguage_NotStartedReason",
+        "strLanguage_SavedAs",
+        "strLanguage_ProgressDamaged",
+        "strLanguage_ProgressDamagedOne",
+        "strLanguage_ProgressCopiedDamaged",
+        "strLanguage_ProgressCopiedDamagedOne",
+        "strLanguage_ProgressDamagedPackets",
+        "strLanguage_ProgressDamagedPacketsOne",
+        "strLanguage_MenuPlayOutput",
+        "strLanguage_MenuOpenOutputFolder",
+        "strLanguage_MsgRunWasStopped",
+        "strLanguage_MsgRunSkipped",
+        "strLanguage_MsgRunDamaged",
+        "strLanguage_MsgRunNotStarted",
+        "strLanguage_NotAVideo",
+        "strLanguage_CutShort",
+        "strLanguage_CannotBeRead",
+        "strLanguage_PermissionDenied",
+        "strLanguage_NoSuchFile"}},
       {"frmSettingAdvance",
        {"Caption", "GroupBoxSettingsVideo", "labelVideoBitrate", "labelFrameRate", "labelVideoSize",
         "GroupBoxSettingsAudio", "labelAudioBitrate", "labelSampleRate", "labelChannel", "ButtonOK",
         "ButtonCancel"}},
       {"frmOverWrite",
-       {"Caption", "labelDes", "buttonOverWrite", "buttonIgnore", "buttonAutoName", "checkBoxNotice"}},
+       {"Caption", "labelDes", "buttonOverWrite", "buttonIgnore", "buttonAutoName", "buttonCancel", "labelFile",
+        "labelAutoName", "checkBoxNotice"}},
       {"frmRunSummary", {"Caption", "buttonCopy", "buttonOpenFolder", "buttonClose"}},
       {"frmBatchAdd",
        {"Caption", "labelDirectory", "checkBoxIsSubDirectorie", "labelFileNameExt",
@@ -575,14 +598,10 @@ TEST_P(LanguageFileTest, HasEveryKeyWithText) {
       const std::string value = file.ReadString(section.section, key, "");
       EXPECT_FALSE(value.empty()) << "[" << section.section << "] " << key;
       EXPECT_TRUE(IsUtf8(value)) << "[" << section.section << "] " << key;
-      // Only the format texts may hold a placeholder; nothing else carries a
-      // lone percent sign.
-      std::string rest = value;
-      for (const std::string gap : {"%s", "%d", "%%"}) {
-        for (size_t at = rest.find(gap); at != std::string::npos; at = rest.find(gap)) {
-          rest.erase(at, 2);
-        }
-      }
+      // Only the format texts may hold a placeholder (in order, or with
+      // the argument's index where a language puts them otherwise: "%1:s");
+      // nothing else carries a lone percent sign.
+      const std::string rest = std::regex_replace(value, std::regex("%([0-9]:)?[sd]|%%"), "");
       EXPECT_EQ(rest.find('%'), std::string::npos) << "[" << section.section << "] " << key;
     }
   }
@@ -626,6 +645,26 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
   const std::string stopped = platform::Format(file.ReadString("frmMain", "strLanguage_MsgRunStopped", ""), 13);
   EXPECT_NE(stopped.find("13"), std::string::npos) << stopped;
   EXPECT_EQ(stopped.find('%'), std::string::npos) << stopped;
+
+  // The overwrite question: the file's name and its folder, each once,
+  // whatever order the language puts them in; the other name.
+  const std::string question =
+      platform::Format(file.ReadString("frmOverWrite", "labelFile", ""), "clip.mp4", "/home/u/Videos");
+  EXPECT_EQ(Count(question, "clip.mp4"), 1u) << question;
+  EXPECT_EQ(Count(question, "/home/u/Videos"), 1u) << question;
+  EXPECT_EQ(question.find('%'), std::string::npos) << question;
+  const std::string otherName = platform::Format(file.ReadString("frmOverWrite", "labelAutoName", ""), "clip (2).mp4");
+  EXPECT_NE(otherName.find("clip (2).mp4"), std::string::npos) << otherName;
+  // The texts of one count or one name: each lands once, nothing is left over.
+  for (const char* key : {"strLanguage_MsgRunSkipped", "strLanguage_MsgRunDamaged", "strLanguage_MsgRunNotStarted",
+                          "strLanguage_ProgressDamaged", "strLanguage_ProgressCopiedDamaged",
+                          "strLanguage_ProgressDamagedPackets", "strLanguage_SavedAs"}) {
+    SCOPED_TRACE(key);
+    const std::string text = file.ReadString("frmMain", key, "");
+    const std::string formatted = Count(text, "%s") == 1 ? platform::Format(text, "4711") : platform::Format(text, 4711);
+    EXPECT_EQ(Count(formatted, "4711"), 1u) << formatted;
+    EXPECT_EQ(formatted.find('%'), std::string::npos) << formatted;
+  }
 
   // With an empty tag the title must still read well once the loader has
   // appended " " and the version: no doubled, leading or trailing blank.
