@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <fstream>
 
 #include "app/list/file_list_view.h"
 #include "tests/app/main_window_fixture.h"
@@ -33,13 +34,23 @@ constexpr double kBuildSlowdown = 1;
 
 // The longest the main thread may be busy between two of its events: the
 // bound that bench/suite.sh holds the converting window to (measure 6), in
-// this build's time. A wall-clock gap also holds the time the system gave to
-// the tests running beside this one, so it is allowed twice that. Planning
-// the 500 rows on the main thread takes ten times the first bound.
+// this build's time. A wall-clock gap, less the time the thread waited for a
+// processor (other tests run beside this one), is allowed twice that: it
+// also holds waits, on a lock or a file, that use no processor time.
+// Planning the 500 rows on the main thread takes ten times the first bound.
 constexpr double kBusyBoundMs = 50 * kBuildSlowdown;
 constexpr double kWallBoundMs = 2 * kBusyBoundMs;
 constexpr int kTickMs = 5;
 constexpr int kRows = 500;
+
+// How long the calling thread has waited, ready to run, for a processor, in
+// milliseconds (the scheduler's statistics); 0 where the system keeps none.
+double ThreadRunQueueMs() {
+  std::ifstream stats("/proc/thread-self/schedstat");
+  unsigned long long running = 0, waiting = 0;
+  if (!(stats >> running >> waiting)) return 0;
+  return static_cast<double>(waiting) / 1e6;
+}
 
 // The CPU time the calling thread has used, in milliseconds.
 double ThreadCpuMs() {
@@ -97,19 +108,21 @@ TEST_F(RunPreparationTest, TheWindowStaysResponsiveWhileALongListIsPrepared) {
   bool preparingSeen = false;
   double longestBusy = 0, longestWall = 0;
   QElapsedTimer clock;
-  double lastWall = 0, lastBusy = ThreadCpuMs();
+  double lastWall = 0, lastBusy = ThreadCpuMs(), lastQueued = ThreadRunQueueMs();
   QEventLoop loop;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e6, busy = ThreadCpuMs();
+    const double queued = ThreadRunQueueMs();
     const bool preparing = main.Preparing();
     if (preparing || !preparingSeen) {
       longestBusy = std::max(longestBusy, busy - lastBusy);
-      longestWall = std::max(longestWall, wall - lastWall - kTickMs);
+      longestWall = std::max(longestWall, wall - lastWall - kTickMs - (queued - lastQueued));
     }
     lastWall = wall;
     lastBusy = busy;
+    lastQueued = queued;
     preparingSeen = preparingSeen || preparing;
     if (preparing && count.match(main.LabelPreparing->text()).hasMatch()) ++countsShown;
     if (clicked && !preparing) loop.quit();
