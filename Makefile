@@ -103,7 +103,7 @@ stress-thread: configure-thread
 # 30) from its committed seeds; what a run finds new goes to
 # build-fuzz/corpus/<target>/, a crashing input to build-fuzz/findings/.
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS = format ini_file frame_rate_text profile_line profile_cipher preset option_values option_text partial_file_name duration_text
+FUZZ_TARGETS = format ini_file frame_rate_text profile_line profile_cipher preset option_values option_text partial_file_name duration_text side_subtitle
 fuzz-build:
 	@scripts/install-deps fuzz
 	@if [ ! -f build-fuzz/build.ninja ]; then \

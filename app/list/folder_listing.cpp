@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "media/subtitles/side_files.h"
+
 namespace app {
 
 namespace {
@@ -57,7 +59,10 @@ std::vector<TFolderEntry> ListFolderEntries(const std::string& AFolder, std::str
     std::string name = it->path().filename().string();
     if (!MatchesExtension(name, AExt)) continue;
     std::error_code ignored;
-    entries.push_back({std::move(name), it->is_directory(ignored), it->is_symlink(ignored)});
+    const bool folder = it->is_directory(ignored);
+    // Subtitle files are never films, whatever the pattern.
+    if (!folder && media::IsSubtitleFileName(name)) continue;
+    entries.push_back({std::move(name), folder, it->is_symlink(ignored)});
   }
   std::sort(entries.begin(), entries.end(), LessWithoutCase);
   return entries;

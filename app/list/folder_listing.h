@@ -21,8 +21,9 @@ struct TFolderEntry {
 bool MatchesExtension(std::string_view AName, std::string_view AExt);
 
 // The entries of AFolder, files and folders alike, whose names match AExt
-// (as MatchesExtension), sorted by name without regard to letter case. A
-// folder that cannot be read gives no entries.
+// (as MatchesExtension), sorted by name without regard to letter case.
+// Subtitle files (media::IsSubtitleFileName) are left out even when AExt is
+// "*": they are never films. A folder that cannot be read gives no entries.
 std::vector<TFolderEntry> ListFolderEntries(const std::string& AFolder, std::string_view AExt);
 
 // The files in AFolder and all its sub-folders whose names match one of

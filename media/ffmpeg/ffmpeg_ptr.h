@@ -60,6 +60,15 @@ struct BsfContextDeleter {
 struct BufferPoolDeleter {
   void operator()(AVBufferPool* p) const { ff::avutil.av_buffer_pool_uninit(&p); }
 };
+// An I/O context of our own (avio_alloc_context) with its av_malloc'd
+// buffer. An input that reads through it leaves it alone
+// (AVFMT_FLAG_CUSTOM_IO), so it is released after that input is closed.
+struct OwnIOContextDeleter {
+  void operator()(AVIOContext* p) const {
+    ff::avutil.av_freep(&p->buffer);
+    ff::avformat.avio_context_free(&p);
+  }
+};
 // Memory from av_malloc and its relatives.
 struct AvFreeDeleter {
   void operator()(void* p) const { ff::avutil.av_free(p); }
@@ -78,6 +87,7 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextDeleter>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
+using OwnIOContextPtr = std::unique_ptr<AVIOContext, OwnIOContextDeleter>;
 template <typename T>
 using AvMemPtr = std::unique_ptr<T, AvFreeDeleter>;
 

@@ -113,6 +113,29 @@ TEST_F(FileDropTest, NothingIsAddedDuringARun) {
   EXPECT_TRUE(apptest::g_messages.isEmpty()) << apptest::g_messages.join("\n").toStdString();
 }
 
+// Subtitle files sit beside films but are never films themselves: neither
+// a folder search with "*" (sub-folders included) nor a folder drop lists
+// them; a folder named like one is still searched.
+TEST_F(FileDropTest, FolderSearchAndDropSkipSubtitleFiles) {
+  TfrmMain& main = Start();
+  const fs::path folder = root_ / "films";
+  for (const char* name : {"a.mkv", "a.srt", "a.en.SRT", "a.ass", "a.Ssa", "a.fr.forced.vtt", "a.sub", "a.IDX",
+                           "a.sup", "notes.txt", "x.srt/b.avi", "x.srt/b.en.srt"}) {
+    apptest::WriteTextFile(folder / name, "not a video");
+  }
+  const std::string f = folder.string();
+  main.addDirectorieToListView(f, true, "*");
+  EXPECT_EQ(Column(main, 0), Paths({f + "/a.mkv", f + "/notes.txt", f + "/x.srt/b.avi"}));
+  ASSERT_TRUE(PumpUntilProbed(main));
+
+  main.ActionClearAllFile();
+  ASSERT_EQ(main.ListViewFiles->rowCount(), 0);
+  ASSERT_TRUE(Drop(main, {Local(folder)}));
+  ASSERT_TRUE(PumpUntil([&] { return main.ListViewFiles->rowCount() >= 2; }, 30));
+  PumpUntil([] { return false; }, 0.2);
+  EXPECT_EQ(Column(main, 0), Paths({f + "/a.mkv", f + "/x.srt/b.avi"}));
+}
+
 TEST_F(FileDropTest, CommandLinePathsAreMadeAbsoluteInTheirOrder) {
   const std::string here = fs::current_path().string();
   const char* argv[] = {"vaskconverter", "a.mp4", "/videos/b.avi", "", "sub/../c d.mkv", "./"};
