@@ -241,7 +241,11 @@ void TfrmMain::ActionStop() {
 void TfrmMain::ShowRunSummary(bool AStopped) {
   const app::TRunSummary summary = app::SummariseRun(*ListViewFiles);
   QString counts = app::RunEndText(frmCommon->strCommonLanguageFile, summary.Tally);
-  if (AStopped) counts = strLanguage_MsgRunWasStopped + QLatin1Char(' ') + counts;
+  if (AStopped) {
+    // A sentence that ends in an ideographic full stop needs no space after it.
+    const bool spaced = !strLanguage_MsgRunWasStopped.endsWith(QChar(0x3002));
+    counts = strLanguage_MsgRunWasStopped + (spaced ? QStringLiteral(" ") : QString()) + counts;
+  }
   const bool offer = !AStopped && summary.Tally.Converted > 0 && frmCommon->isDisplayHowToUseItunes();
   bool open = false;
   if (!summary.Failures.isEmpty()) {
