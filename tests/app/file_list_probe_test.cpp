@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/list/file_list_view.h"
+#include "tests/app/main_thread_time.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/platform/watchdog.h"
 
@@ -20,20 +21,8 @@ namespace {
 using apptest::Fixture;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kBuildSlowdown = 4;
-#else
-constexpr double kBuildSlowdown = 1;
-#endif
-// The longest the main thread may be busy between two of its events (the
-// bench's bound), in this build's time.
-constexpr double kBusyBoundMs = 50 * kBuildSlowdown;
-
-double ThreadCpuMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using apptest::kBusyBoundMs;
+using apptest::ThreadCpuMs;
 
 class FileListProbeTest : public apptest::MainWindowFixture {
  protected:

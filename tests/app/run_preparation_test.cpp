@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/list/file_list_view.h"
+#include "tests/app/main_thread_time.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -24,40 +25,17 @@ namespace {
 using apptest::Fixture;
 namespace fs = std::filesystem;
 
-// How much slower this build runs than the release build: the sanitizers'
-// checks cost the main thread several times its own work.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kBuildSlowdown = 4;
-#else
-constexpr double kBuildSlowdown = 1;
-#endif
+using apptest::kBusyBoundMs;
+using apptest::ThreadCpuMs;
+using apptest::ThreadRunQueueMs;
 
-// The longest the main thread may be busy between two of its events: the
-// bound that bench/suite.sh holds the converting window to (measure 6), in
-// this build's time. A wall-clock gap, less the time the thread waited for a
-// processor (other tests run beside this one), is allowed twice that: it
-// also holds waits, on a lock or a file, that use no processor time.
-// Planning the 500 rows on the main thread takes ten times the first bound.
-constexpr double kBusyBoundMs = 50 * kBuildSlowdown;
+// A wall-clock gap, less the time the thread waited for a processor (other
+// tests run beside this one), is allowed twice the busy bound: it also holds
+// waits, on a lock or a file, that use no processor time. Planning the 500
+// rows on the main thread takes ten times the busy bound.
 constexpr double kWallBoundMs = 2 * kBusyBoundMs;
 constexpr int kTickMs = 5;
 constexpr int kRows = 500;
-
-// How long the calling thread has waited, ready to run, for a processor, in
-// milliseconds (the scheduler's statistics); 0 where the system keeps none.
-double ThreadRunQueueMs() {
-  std::ifstream stats("/proc/thread-self/schedstat");
-  unsigned long long running = 0, waiting = 0;
-  if (!(stats >> running >> waiting)) return 0;
-  return static_cast<double>(waiting) / 1e6;
-}
-
-// The CPU time the calling thread has used, in milliseconds.
-double ThreadCpuMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 class RunPreparationTest : public apptest::MainWindowFixture {
  protected:
