@@ -94,6 +94,10 @@ struct TOutputOptions {
   // The sound and subtitle streams, chosen by the host; empty: the engine's
   // own choice (the first stream of each kind).
   std::vector<TTrackMap> Tracks;
+  // A subtitle stream drawn into the picture after it is fitted (Kind
+  // AVMEDIA_TYPE_SUBTITLE); Kind AVMEDIA_TYPE_UNKNOWN: none. Its Codec,
+  // Language and flags are not used.
+  TTrackMap BurnIn;
   std::string DataCodec;
   std::string FilePreset;
   bool InputSync = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "encoder/option_records.h"
 #include "encoder/pass_through.h"
@@ -103,6 +104,15 @@ struct TFileTaskRecords {
   bool HasAudio = false;  // and a sound stream
   TStreamWay Video;       // how the first video stream goes into the output
   TStreamWay Audio;       // and the first sound stream
+  // The task's inputs after the film (side subtitle files), in the order
+  // TTrackMap::Input counts them from 1.
+  std::vector<TInputOptions> Extra;
+  // The kept tracks in words ("sound German (default, AC-3 → AAC); subtitles
+  // English soft (film.en.srt)"); empty when the plan chose none.
+  std::string Tracks;
+  // A track or side file left out, each with its reason in words
+  // ("film.de.srt left out: its times cannot be read").
+  std::vector<std::string> TrackNotes;
 };
 
 // The records of the task that converts APath into AFolder: the input record

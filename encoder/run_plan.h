@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoder/profile_output_records.h"
+#include "encoder/track_preferences.h"
 
 namespace encoder {
 
@@ -62,6 +63,7 @@ struct TRunRequest {
   TExistingOutput Existing = TExistingOutput::Refuse;
   std::vector<int64_t> StartTimes;  // per list position, when the host has them (microseconds)
   TPassThrough PassThrough;         // which streams that fit the device are copied (PassThroughOf)
+  TTrackPreferences Tracks;         // the sound and subtitles each film keeps
   // The outputs of the whole list (DistinctOutputNames), when the host has
   // them already; made by the plan otherwise.
   std::vector<std::string> Outputs;
