@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "media/decode/format_converter.h"
 #include "media/ffmpeg/ffmpeg_api.h"
@@ -52,6 +53,9 @@ struct TTerminateInfo {
   bool Exception = false; // the task ended with a fatal error
   std::string ExceptionMsg;
   TDamage Damage;         // counted when the run ended; zero for a run that failed
+  // Tracks the run dropped on its way, each in words ("subtitles German
+  // dropped at 0:12:03: invalid data found when processing input").
+  std::vector<std::string> TrackNotes;
 };
 
 struct TPreviewInfo {

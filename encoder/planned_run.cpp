@@ -24,7 +24,7 @@ bool TPlannedRun::Start(TRunPlan APlan, int ASlots) {
   FPlan = std::move(APlan);
   RemoveStalePartialOutputs(FPlan);  // what killed runs left in the output folders
   const std::vector<TPlannedFile>& files = FPlan.Files();
-  FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false, TDamage{}});
+  FOutcomes.assign(files.size(), TFileOutcome{TFileState::Waiting, {}, {}, TTimeLeft(FClock), false, TDamage{}, {}});
   FTemporaries.assign(files.size(), std::string());
   FTaskFiles.clear();
   FNextTask = 0;

@@ -28,6 +28,7 @@ struct TFileOutcome {
   TTimeLeft Time;        // from the file's start
   bool Started = false;  // its task started (Time runs)
   TDamage Damage;        // Done: the damage its input carried (damage_text.h)
+  std::vector<std::string> TrackNotes;  // Done: tracks dropped during the run (TTerminateInfo::TrackNotes)
 };
 
 class TPlannedRun {
