@@ -193,6 +193,30 @@ bool TfrmCommon::isCopyFittingStreams() const { return ReadSetting("setting", "c
 
 void TfrmCommon::SetCopyFittingStreams(bool copy) { WriteSetting("setting", "copyStreams", copy ? 1 : 0); }
 
+std::string TfrmCommon::GetTrackLanguages() const {
+  const char* fallback = iLanguage == kLanguageChinese ? "zho" : iLanguage == kLanguageJapanese ? "jpn" : "eng";
+  return platform::IniFile(strCommonSettingFile).ReadString("setting", "trackLanguages", fallback);
+}
+
+void TfrmCommon::SetTrackLanguages(const std::string& ALanguages) {
+  SaveSetting("setting", "trackLanguages", ALanguages);
+}
+
+bool TfrmCommon::isKeepAllSoundTracks() const { return ReadSetting("setting", "allSoundTracks", 0) == 1; }
+
+void TfrmCommon::SetKeepAllSoundTracks(bool AKeep) { WriteSetting("setting", "allSoundTracks", AKeep ? 1 : 0); }
+
+std::string TfrmCommon::GetSubtitleMode() const {
+  const std::string mode = platform::IniFile(strCommonSettingFile).ReadString("setting", "subtitles", "foreign");
+  return mode == "none" || mode == "all" ? mode : "foreign";
+}
+
+void TfrmCommon::SetSubtitleMode(const std::string& AMode) { SaveSetting("setting", "subtitles", AMode); }
+
+bool TfrmCommon::isBurnSubtitles() const { return ReadSetting("setting", "burnSubtitles", 0) == 1; }
+
+void TfrmCommon::SetBurnSubtitles(bool ABurn) { WriteSetting("setting", "burnSubtitles", ABurn ? 1 : 0); }
+
 void TfrmCommon::SetLanguage(int language) { WriteSetting("common", "language", language); }
 
 bool TfrmCommon::isMakeLogFile() const { return ReadSetting("setting", "logfile", 0) == 1; }

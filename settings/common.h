@@ -75,6 +75,24 @@ class TfrmCommon {
   void SetDisplayHelpDialog(bool display);
   void SetDisplayHowToUseItunes(bool display);
   void SetCopyFittingStreams(bool copy);
+  // The sound and subtitles a film keeps:
+  // [setting] trackLanguages: the viewer's languages, most wanted first, as
+  // the user wrote them (codes or names between commas); default the
+  // window's language ("eng", "zho" or "jpn").
+  std::string GetTrackLanguages() const;
+  void SetTrackLanguages(const std::string& ALanguages);
+  // [setting] allSoundTracks: every sound track in those languages, not
+  // only the best one (default 0).
+  bool isKeepAllSoundTracks() const;
+  void SetKeepAllSoundTracks(bool AKeep);
+  // [setting] subtitles: "none", "foreign" (forced tracks, and one in the
+  // viewer's language when the sound is in another) or "all" (every track
+  // in the viewer's languages); anything else reads as "foreign".
+  std::string GetSubtitleMode() const;
+  void SetSubtitleMode(const std::string& AMode);
+  // [setting] burnSubtitles: the chosen subtitle drawn into the picture (default 0).
+  bool isBurnSubtitles() const;
+  void SetBurnSubtitles(bool ABurn);
   // Writes [common] language (1 Chinese, 2 English, 3 Japanese), which the
   // next start reads; the language in use stays (see OnSaveFailed).
   void SetLanguage(int language);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/dialogs/dialog_controls.h"
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int kClientWidth = 347;
-constexpr int kClientHeight = 178;
+constexpr int kClientHeight = 278;
 
 // The languages the window speaks, by their own names, with their
 // [common] language values.
@@ -19,6 +20,13 @@ constexpr struct {
   const char* Name;
   int Value;
 } kLanguages[] = {{"English", 2}, {"中文", 1}, {"日本語", 3}};
+
+// The subtitle modes in the order of their box, with their [setting]
+// subtitles values; the texts are replaced by the language file's.
+constexpr struct {
+  const char* Caption;
+  const char* Value;
+} kSubtitleModes[] = {{"None", "none"}, {"For foreign speech", "foreign"}, {"All in my languages", "all"}};
 
 }  // namespace
 
@@ -39,8 +47,18 @@ TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
   LabelLanguage = MakeCaptioned<QLabel>(this, "LabelLanguage", "Language (from the next start):", 16, 103, 180, 17);
   ComboBoxLanguage = app::MakeControl<QComboBox>(this, "ComboBoxLanguage", 200, 100, 131, 21);
   for (const auto& language : kLanguages) ComboBoxLanguage->addItem(QString::fromUtf8(language.Name), language.Value);
-  ButtonOK = MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 81, 140, 75, 25);
-  ButtonCancel = MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 192, 140, 75, 25);
+  LabelTrackLanguages =
+      MakeCaptioned<QLabel>(this, "LabelTrackLanguages", "Sound and subtitle languages:", 16, 131, 180, 17);
+  EditTrackLanguages = app::MakeControl<QLineEdit>(this, "EditTrackLanguages", 200, 128, 131, 21);
+  CheckBoxAllSoundTracks = MakeCaptioned<QCheckBox>(this, "CheckBoxAllSoundTracks",
+                                                    "Keep every sound track in these languages", 16, 155, 323, 17);
+  LabelSubtitles = MakeCaptioned<QLabel>(this, "LabelSubtitles", "Subtitles:", 16, 183, 180, 17);
+  ComboBoxSubtitles = app::MakeControl<QComboBox>(this, "ComboBoxSubtitles", 200, 180, 131, 21);
+  for (const auto& mode : kSubtitleModes) ComboBoxSubtitles->addItem(QString::fromUtf8(mode.Caption), mode.Value);
+  CheckBoxBurnSubtitles = MakeCaptioned<QCheckBox>(this, "CheckBoxBurnSubtitles", "Burn subtitles into the picture",
+                                                   16, 207, 323, 17);
+  ButtonOK = MakeCaptioned<QPushButton>(this, "ButtonOK", "&OK", 81, 240, 75, 25);
+  ButtonCancel = MakeCaptioned<QPushButton>(this, "ButtonCancel", "&Cancel", 192, 240, 75, 25);
 
   // Only a click by the user writes a setting, never the ticking below.
   app::BindHandler(CheckBoxViewDemo, &QCheckBox::clicked, this, [this] { CheckBoxViewDemoClick(); });
@@ -50,6 +68,16 @@ TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
                    [this] { common_.SetCopyFittingStreams(CheckBoxCopyStreams->isChecked()); });
   app::BindHandler(ComboBoxLanguage, &QComboBox::activated, this,
                    [this] { common_.SetLanguage(ComboBoxLanguage->currentData().toInt()); });
+  app::BindHandler(EditTrackLanguages, &QLineEdit::editingFinished, this, [this] {
+    const std::string typed = EditTrackLanguages->text().trimmed().toStdString();
+    if (typed != common_.GetTrackLanguages()) common_.SetTrackLanguages(typed);
+  });
+  app::BindHandler(CheckBoxAllSoundTracks, &QCheckBox::clicked, this,
+                   [this] { common_.SetKeepAllSoundTracks(CheckBoxAllSoundTracks->isChecked()); });
+  app::BindHandler(ComboBoxSubtitles, &QComboBox::activated, this,
+                   [this] { common_.SetSubtitleMode(ComboBoxSubtitles->currentData().toString().toStdString()); });
+  app::BindHandler(CheckBoxBurnSubtitles, &QCheckBox::clicked, this,
+                   [this] { common_.SetBurnSubtitles(CheckBoxBurnSubtitles->isChecked()); });
   app::BindHandler(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
   app::BindHandler(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
   FormCreate();
@@ -61,6 +89,11 @@ void TfrmSetting::FormCreate() {
   CheckBoxCopyStreams->setChecked(common_.isCopyFittingStreams());
   const int language = ComboBoxLanguage->findData(common_.iLanguage);
   ComboBoxLanguage->setCurrentIndex(language >= 0 ? language : 0);
+  EditTrackLanguages->setText(QString::fromStdString(common_.GetTrackLanguages()));
+  CheckBoxAllSoundTracks->setChecked(common_.isKeepAllSoundTracks());
+  const int mode = ComboBoxSubtitles->findData(QString::fromStdString(common_.GetSubtitleMode()));
+  ComboBoxSubtitles->setCurrentIndex(mode >= 0 ? mode : 1);
+  CheckBoxBurnSubtitles->setChecked(common_.isBurnSubtitles());
 }
 
 void TfrmSetting::CheckBoxViewDemoClick() { common_.SetDisplayHelpDialog(CheckBoxViewDemo->isChecked()); }

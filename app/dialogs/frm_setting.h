@@ -5,11 +5,12 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class TfrmCommon;
 
-// The settings dialog with the yes/no settings of config.ini and the
-// window's language. It reads them once, when it is created; each click on
+// The settings dialog with the yes/no settings of config.ini, the window's
+// language and what a film keeps of its sound and subtitles. It reads them once, when it is created; each click on
 // a box, and each language chosen, writes its key at once (the language is
 // used from the next start), and OK and Cancel only hide the dialog. Shown
 // without blocking the main window, centred on its owner. Main thread only.
@@ -39,6 +40,16 @@ class TfrmSetting : public app::OwnerCentredDialog {
   // The three languages, each by its own name; the item data is its
   // [common] language value.
   QComboBox* ComboBoxLanguage = nullptr;
+  // The viewer's languages as typed (codes or names between commas),
+  // written when the user leaves the field or presses Enter.
+  QLabel* LabelTrackLanguages = nullptr;
+  QLineEdit* EditTrackLanguages = nullptr;
+  QCheckBox* CheckBoxAllSoundTracks = nullptr;
+  QLabel* LabelSubtitles = nullptr;
+  // None, for foreign speech, all in the viewer's languages; the item data
+  // is the [setting] subtitles value.
+  QComboBox* ComboBoxSubtitles = nullptr;
+  QCheckBox* CheckBoxBurnSubtitles = nullptr;
   QPushButton* ButtonOK = nullptr;
   QPushButton* ButtonCancel = nullptr;
 

@@ -42,6 +42,23 @@ using encoder::TFileState;
 // progress has shown, is taken as part of a double click, not as a stop.
 constexpr double kDoubleClickSeconds = 1.0;
 
+// ALines that are not empty, one to a line.
+QString JoinedLines(const std::vector<std::string>& ALines) {
+  QStringList lines;
+  for (const std::string& line : ALines) {
+    if (!line.empty()) lines << QString::fromStdString(line);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+// What the plan decided for a row, for its tool tip: the picture, the
+// tracks kept and the tracks or side files left out with their reasons.
+QString PlannedNote(const encoder::TFileTaskRecords& ARecords) {
+  std::vector<std::string> lines{ARecords.Picture, ARecords.Tracks};
+  lines.insert(lines.end(), ARecords.TrackNotes.begin(), ARecords.TrackNotes.end());
+  return JoinedLines(lines);
+}
+
 }  // namespace
 
 void TfrmMain::SetUpConversionDriver() {
@@ -159,8 +176,7 @@ void TfrmMain::StartPlannedRun(encoder::TRunPlan APlan) {
     app::SetRowProgress(*ListViewFiles, row, 0);
     app::SetRowProgressText(*ListViewFiles, row, strLanguage_ProgressWaiting);
     const auto file = static_cast<size_t>(row);
-    const std::string& note = file < files.size() ? files[file].Records.Picture : std::string();
-    app::SetRowPictureNote(*ListViewFiles, row, QString::fromStdString(note));
+    app::SetRowPictureNote(*ListViewFiles, row, file < files.size() ? PlannedNote(files[file].Records) : QString());
   }
   ConversionRun.State = TState::Converting;
   if (!ConversionRun.Plan.Start(std::move(APlan), ConversionRun.Slots)) {
@@ -292,6 +308,9 @@ void TfrmMain::MarkRowOutcome(size_t AFile) {
   const QString output = QFile::decodeName(QByteArray::fromStdString(outcome.Output));
   QString reason = QString::fromStdString(outcome.Reason);
   if (shown.Outcome == app::TRowOutcome::Damaged) reason = shown.Text;
+  if (const QString dropped = JoinedLines(outcome.TrackNotes); !dropped.isEmpty()) {
+    reason = reason.isEmpty() ? dropped : reason + QStringLiteral("\n") + dropped;
+  }
   if (!output.isEmpty()) {
     const QString savedAs = QString::fromStdString(platform::Format(strLanguage_SavedAs.toStdString(), output.toStdString()));
     reason = reason.isEmpty() ? savedAs : reason + QStringLiteral("\n") + savedAs;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +110,16 @@ void ApplySetting(const LanguageSection& s, TfrmSetting& f) {
   s.Caption(f.CheckBoxViewHowToUseItunes, "CheckBoxViewHowToUseItunes");
   s.Caption(f.CheckBoxCopyStreams, "CheckBoxCopyStreams");
   s.Caption(f.LabelLanguage, "LabelLanguage");
+  s.Caption(f.LabelTrackLanguages, "LabelTrackLanguages");
+  f.EditTrackLanguages->setToolTip(s.Text("EditTrackLanguagesHint"));
+  f.EditTrackLanguages->setPlaceholderText(s.Text("EditTrackLanguagesHint"));
+  s.Caption(f.CheckBoxAllSoundTracks, "CheckBoxAllSoundTracks");
+  s.Caption(f.LabelSubtitles, "LabelSubtitles");
+  const char* const modes[] = {"strSubtitlesNone", "strSubtitlesForeign", "strSubtitlesAll"};
+  for (int item = 0; item < f.ComboBoxSubtitles->count() && item < 3; ++item) {
+    f.ComboBoxSubtitles->setItemText(item, s.Text(modes[item]));
+  }
+  s.Caption(f.CheckBoxBurnSubtitles, "CheckBoxBurnSubtitles");
   s.Caption(f.ButtonOK, "ButtonOK");
   s.Caption(f.ButtonCancel, "ButtonCancel");
 }

@@ -211,15 +211,21 @@ std::vector<WindowSpec> Windows() {
         CONTROL(H, CheckBoxDontDisplay, "QCheckBox", nullptr, 2, 179, 361, 17, "Don't show this dialog again")}},
       {"frmSetting",
        [](TfrmCommon& common, QWidget* owner) { return std::make_unique<S>(common, owner); },
-       {347, 178},
+       {347, 278},
        true,
        {CONTROL(S, CheckBoxViewDemo, "QCheckBox", nullptr, 16, 27, 323, 17, nullptr),
         CONTROL(S, CheckBoxViewHowToUseItunes, "QCheckBox", nullptr, 16, 51, 323, 17, nullptr),
         CONTROL(S, CheckBoxCopyStreams, "QCheckBox", nullptr, 16, 75, 323, 17, nullptr),
         CONTROL(S, LabelLanguage, "QLabel", nullptr, 16, 103, 180, 17, "Language (from the next start):"),
         CONTROL(S, ComboBoxLanguage, "QComboBox", nullptr, 200, 100, 131, 21, ""),
-        CONTROL(S, ButtonOK, "QPushButton", nullptr, 81, 140, 75, 25, "&OK"),
-        CONTROL(S, ButtonCancel, "QPushButton", nullptr, 192, 140, 75, 25, "&Cancel")}},
+        CONTROL(S, LabelTrackLanguages, "QLabel", nullptr, 16, 131, 180, 17, "Sound and subtitle languages:"),
+        CONTROL(S, EditTrackLanguages, "QLineEdit", nullptr, 200, 128, 131, 21, nullptr),
+        CONTROL(S, CheckBoxAllSoundTracks, "QCheckBox", nullptr, 16, 155, 323, 17, nullptr),
+        CONTROL(S, LabelSubtitles, "QLabel", nullptr, 16, 183, 180, 17, "Subtitles:"),
+        CONTROL(S, ComboBoxSubtitles, "QComboBox", nullptr, 200, 180, 131, 21, nullptr),
+        CONTROL(S, CheckBoxBurnSubtitles, "QCheckBox", nullptr, 16, 207, 323, 17, nullptr),
+        CONTROL(S, ButtonOK, "QPushButton", nullptr, 81, 240, 75, 25, "&OK"),
+        CONTROL(S, ButtonCancel, "QPushButton", nullptr, 192, 240, 75, 25, "&Cancel")}},
       {"frmOverWrite",
        [](TfrmCommon&, QWidget* owner) { return std::make_unique<O>(owner); },
        {354, 166},
@@ -261,9 +267,10 @@ TEST_F(DialogsTest, EveryWindowHasItsControlsWhereDesigned) {
       if (spec.caption) {
         EXPECT_EQ(CaptionOf(control), QString::fromUtf8(spec.caption));
       }
-      // The value boxes take typed values; the language box is a fixed list.
+      // The value boxes take typed values; the language and subtitle boxes are fixed lists.
       if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        EXPECT_EQ(combo->isEditable(), std::string(spec.name) != "ComboBoxLanguage");
+        const std::string name = spec.name;
+        EXPECT_EQ(combo->isEditable(), name != "ComboBoxLanguage" && name != "ComboBoxSubtitles");
       }
     }
   }
@@ -593,6 +600,40 @@ TEST_F(DialogsTest, SettingsDialogBoxesWriteTheirKeysAtOnce) {
   dialog.show();
   dialog.ButtonOK->click();
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// The track fields show config.ini (the languages defaulting to the
+// window's) and write their keys when the user changes them; a languages
+// field left unchanged writes nothing.
+TEST_F(DialogsTest, SettingsDialogTrackFieldsShowAndWriteTheirKeys) {
+  WriteConfig("[common]\nlanguage=3\n");
+  {
+    TfrmCommon japanese((Root() / "app").string());
+    TfrmSetting dialog(japanese);
+    EXPECT_EQ(dialog.EditTrackLanguages->text(), "jpn");
+    EXPECT_EQ(dialog.ComboBoxSubtitles->currentData().toString(), "foreign");
+    EXPECT_FALSE(dialog.CheckBoxAllSoundTracks->isChecked());
+    EXPECT_FALSE(dialog.CheckBoxBurnSubtitles->isChecked());
+    emit dialog.EditTrackLanguages->editingFinished();
+    EXPECT_EQ(ConfigValue("trackLanguages"), "<missing>");
+  }
+  WriteConfig("[setting]\ntrackLanguages=deu, eng\nallSoundTracks=1\nsubtitles=none\nburnSubtitles=1\n");
+  TfrmSetting dialog(*common_);
+  EXPECT_EQ(dialog.EditTrackLanguages->text(), "deu, eng");
+  EXPECT_TRUE(dialog.CheckBoxAllSoundTracks->isChecked());
+  EXPECT_EQ(dialog.ComboBoxSubtitles->currentData().toString(), "none");
+  EXPECT_TRUE(dialog.CheckBoxBurnSubtitles->isChecked());
+  dialog.show();
+  dialog.EditTrackLanguages->setText("  fra, German ");
+  emit dialog.EditTrackLanguages->editingFinished();
+  EXPECT_EQ(ConfigValue("trackLanguages"), "fra, German");
+  dialog.CheckBoxAllSoundTracks->click();
+  EXPECT_EQ(ConfigValue("allSoundTracks"), "0");
+  dialog.CheckBoxBurnSubtitles->click();
+  EXPECT_EQ(ConfigValue("burnSubtitles"), "0");
+  dialog.ComboBoxSubtitles->setCurrentIndex(2);
+  emit dialog.ComboBoxSubtitles->activated(2);
+  EXPECT_EQ(ConfigValue("subtitles"), "all");
 }
 
 // The language box offers the three languages by their own names, shows

@@ -327,6 +327,38 @@ TEST_F(CommonTest, YesNoWritesGoToConfigFileAtOnce) {
   EXPECT_EQ(file.ReadString("setting", "folder", ""), "/keep/me");
 }
 
+// The track settings: the languages default to the window's language, and
+// each write lands in config.ini at once and reads back.
+TEST_F(CommonTest, TrackSettingsDefaultToTheWindowsLanguageAndReadBackWhatWasWritten) {
+  for (const auto& [language, codes] : {std::pair{1, "zho"}, std::pair{2, "eng"}, std::pair{3, "jpn"}}) {
+    WriteConfig("[common]\nlanguage=" + std::to_string(language) + "\n");
+    const TfrmCommon fresh(AppFolder());
+    EXPECT_EQ(fresh.GetTrackLanguages(), codes) << language;
+    EXPECT_EQ(fresh.GetSubtitleMode(), "foreign");
+    EXPECT_FALSE(fresh.isKeepAllSoundTracks());
+    EXPECT_FALSE(fresh.isBurnSubtitles());
+  }
+  TfrmCommon common(AppFolder());
+  const platform::IniFile file(common.strCommonSettingFile);
+  common.SetTrackLanguages("deu, English");
+  common.SetKeepAllSoundTracks(true);
+  common.SetSubtitleMode("all");
+  common.SetBurnSubtitles(true);
+  EXPECT_EQ(file.ReadString("setting", "trackLanguages", ""), "deu, English");
+  EXPECT_EQ(file.ReadString("setting", "allSoundTracks", ""), "1");
+  EXPECT_EQ(file.ReadString("setting", "subtitles", ""), "all");
+  EXPECT_EQ(file.ReadString("setting", "burnSubtitles", ""), "1");
+  EXPECT_EQ(common.GetTrackLanguages(), "deu, English");
+  EXPECT_TRUE(common.isKeepAllSoundTracks());
+  EXPECT_EQ(common.GetSubtitleMode(), "all");
+  EXPECT_TRUE(common.isBurnSubtitles());
+  // A mode written by hand that means nothing reads as the default.
+  common.SetSubtitleMode("sometimes");
+  EXPECT_EQ(common.GetSubtitleMode(), "foreign");
+  common.SetSubtitleMode("none");
+  EXPECT_EQ(common.GetSubtitleMode(), "none");
+}
+
 TEST_F(CommonTest, WriteThatCannotReachConfigFileRaises) {
   TfrmCommon common(AppFolder());
   fs::remove_all(ConfigFolder());
@@ -353,6 +385,10 @@ TEST_F(CommonTest, SettingsThatCannotBeSavedReachTheHandlerWithTheReason) {
       {"displayHelpDialog", [&] { common.SetDisplayHelpDialog(false); }},
       {"displayHelpItunes", [&] { common.SetDisplayHowToUseItunes(false); }},
       {"copyStreams", [&] { common.SetCopyFittingStreams(false); }},
+      {"trackLanguages", [&] { common.SetTrackLanguages("deu"); }},
+      {"allSoundTracks", [&] { common.SetKeepAllSoundTracks(true); }},
+      {"subtitles", [&] { common.SetSubtitleMode("all"); }},
+      {"burnSubtitles", [&] { common.SetBurnSubtitles(true); }},
   };
   for (const auto& [key, write] : writes) {
     SCOPED_TRACE(key);
@@ -551,7 +587,9 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
        {"Caption", "labelDirectory", "checkBoxIsSubDirectorie", "labelFileNameExt",
         "labelNoticeFileNameExt", "buttonOK", "buttonCancel"}},
       {"frmSetting", {"Caption", "CheckBoxViewDemo", "CheckBoxViewHowToUseItunes", "CheckBoxCopyStreams",
-                      "LabelLanguage", "ButtonOK", "ButtonCancel"}},
+                      "LabelLanguage", "LabelTrackLanguages", "EditTrackLanguagesHint", "CheckBoxAllSoundTracks",
+                      "LabelSubtitles", "strSubtitlesNone", "strSubtitlesForeign", "strSubtitlesAll",
+                      "CheckBoxBurnSubtitles", "ButtonOK", "ButtonCancel"}},
       {"frmHelpDialog",
        {"title", "labelWelcom", "labelIntroduction", "checkBoxDontDisplay", "ButtonYes", "ButtonNo"}},
   };
