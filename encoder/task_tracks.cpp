@@ -52,6 +52,8 @@ std::string TFFmpeg::OpenExtraInput(const TInputOptions& AOptions) {
     ApplyInputRecord(AOptions);
     if (OpenInputFile(AOptions.FileName)) {
       AttachDecoder(slot);
+      // A side file's times are the film's: it moves with the film.
+      Finput_files_ts_offset[static_cast<size_t>(slot)] = Finput_files_ts_offset[0];
       return {};
     }
   } catch (const std::exception& e) {

@@ -32,6 +32,18 @@ std::string ClockText(int64_t AMicroseconds) {
                           static_cast<int>(seconds % 60));
 }
 
+// The text subtitles a container holds when the track names no codec: its
+// own default, else the first text kind it takes.
+AVCodecID TextSubtitleCodec(const AVFormatContext& AContext) {
+  const AVCodecID guessed =
+      avformat.av_guess_codec(AContext.oformat, nullptr, AContext.url, nullptr, AVMEDIA_TYPE_SUBTITLE);
+  if (guessed != AV_CODEC_ID_NONE) return guessed;
+  for (AVCodecID codec : {AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_WEBVTT, AV_CODEC_ID_ASS, AV_CODEC_ID_SUBRIP}) {
+    if (avformat.avformat_query_codec(AContext.oformat, codec, FF_COMPLIANCE_NORMAL) == 1) return codec;
+  }
+  return AV_CODEC_ID_NONE;
+}
+
 bool IsBitmapSubtitle(AVCodecID ACodec) {
   const AVCodecDescriptor* descriptor = avcodec.avcodec_descriptor_get(ACodec);
   return descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
@@ -81,7 +93,7 @@ std::string TCustomFFmpeg::TrackRefusal(const AVFormatContext& AContext, const T
   }
   AVCodecID target = AV_CODEC_ID_NONE;
   if (ATrack.Codec.empty()) {
-    target = avformat.av_guess_codec(&format, nullptr, AContext.url, nullptr, AVMEDIA_TYPE_SUBTITLE);
+    target = TextSubtitleCodec(AContext);
     if (target == AV_CODEC_ID_NONE || !avcodec.avcodec_find_encoder(target)) {
       return platform::Format("%s holds no subtitles", format.name);
     }
@@ -112,6 +124,7 @@ void TCustomFFmpeg::CreateListedTrack(AVFormatContext& AContext, int AFileIndex,
   } else {
     Fsubtitle_stream_copy = copy ? 1 : 0;
     Fsubtitle_codec_name = copy ? std::string() : ATrack.Codec;
+    if (!copy && ATrack.Codec.empty()) Fsubtitle_codec_name = avcodec.avcodec_find_encoder(TextSubtitleCodec(AContext))->name;
     Fsubtitle_language = ATrack.Language;
     new_subtitle_stream(&AContext, AFileIndex);
   }
