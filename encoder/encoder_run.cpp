@@ -116,6 +116,7 @@ void TCustomEncoder::DoTerminate(TFFmpeg& ATask) {
     FTerminateInfo.ExceptionMsg = ATask.FatalMessage();
     const engine::TDamageCounts& damage = ATask.Damage();
     FTerminateInfo.Damage = TDamage{damage.RepairedPictures, damage.CorruptPackets, damage.CopiedCorruptPackets};
+    FTerminateInfo.TrackNotes = ATask.TrackNotes();
     if (FThreadMode || !FWorking.load()) {
       DeliverTermination(FTerminateInfo, false);
     } else {
@@ -132,7 +133,7 @@ void TCustomEncoder::DoTerminate(TFFmpeg& ATask) {
 
 void TCustomEncoder::DoAllTerminated() {
   if (OnTerminate) {
-    FTerminateInfo = TTerminateInfo{-1, true, false, std::string(), TDamage{}};
+    FTerminateInfo = TTerminateInfo{-1, true, false, std::string(), TDamage{}, {}};
     if (FThreadMode || !FWorking.load()) {
       DeliverTermination(FTerminateInfo, true);
     } else {

@@ -155,7 +155,8 @@ int TCustomEncoder::OpenFirstInput(std::unique_ptr<TFFmpeg> ATask, const std::st
 }
 
 int TCustomEncoder::AddTaskOpenedAtStart(const std::string& AInputName, const TInputOptions& AInput,
-                                         const std::string& AOutputName, const TOutputOptions& AOutput) {
+                                         const std::string& AOutputName, const TOutputOptions& AOutput,
+                                         const std::vector<TInputOptions>& AExtraInputs) {
   CheckWorking("AddTask");
   std::unique_ptr<TFFmpeg> task = NewTask();
   if (!task) return -1;
@@ -166,6 +167,7 @@ int TCustomEncoder::AddTaskOpenedAtStart(const std::string& AInputName, const TI
   if (output.FileName.empty()) output.FileName = AOutputName;
   task->SetInputOptions(0, input);
   task->SetOutputOptions(0, output);
+  task->SetExtraInputs(AExtraInputs);
   task->SetOnOpenFiles([AInputName, AOutputName](engine::TCustomFFmpeg& AEngine) {
     static_cast<TFFmpeg&>(AEngine).OpenRecordedFiles(AInputName, AOutputName);
     return true;

@@ -52,9 +52,14 @@ class TCustomEncoder {
   // output becomes, AOutputName being where it is written). The records are
   // kept at once; an option they hold that the engine refuses, or a file
   // that cannot be opened, fails the task when it starts, with the reason
-  // as its termination message. Its index, or -1.
+  // as its termination message. AExtraInputs (side subtitle files) open
+  // after the input, each with its record, as the task's inputs 1, 2, ...
+  // (TTrackMap::Input); one that cannot be opened leaves the task running
+  // without its tracks, with the note "<file name> left out: <reason>"
+  // (TTerminateInfo::TrackNotes). Its index, or -1.
   int AddTaskOpenedAtStart(const std::string& AInputName, const TInputOptions& AInput,
-                           const std::string& AOutputName, const TOutputOptions& AOutput);
+                           const std::string& AOutputName, const TOutputOptions& AOutput,
+                           const std::vector<TInputOptions>& AExtraInputs = {});
   bool AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions = nullptr);
   bool AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
   bool SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions = nullptr);

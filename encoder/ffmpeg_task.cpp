@@ -107,8 +107,11 @@ void TFFmpeg::OpenRecordedFiles(const std::string& AInputName, const std::string
   ApplyInputRecord(input);
   if (!OpenInputFile(AInputName)) throw std::runtime_error(LastErrMsg());
   AttachDecoder(0);
+  std::vector<int> files = OpenExtraInputs();
+  files.insert(files.begin(), 0);
   const TOutputOptions output = *OutputOptions(0);
   TCodecList codecs = ApplyOutputRecord(output);
+  SetOutputTracks(EngineTracks(output.Tracks, files));
   if (OpenOutputFile(AOutputName, output.Join) < 0) throw std::runtime_error(LastErrMsg());
   ApplyStreamLines(output, codecs);
   if (output.Join) SetupJoin();

@@ -70,7 +70,12 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   // the records stored for them, as AddTask and SetOutputFile open them.
   // Runs where the task starts; a refused option or a file that cannot be
   // opened raises with the reason.
+  // After the input: AExtraInputs (inputs 1, 2, ... of the records), each
+  // opened with its record; one that cannot be opened is left out with a
+  // note and its tracks go with it.
   void OpenRecordedFiles(const std::string& AInputName, const std::string& AOutputName);
+  // The task's inputs after the first, for OpenRecordedFiles (task_tracks.cpp).
+  void SetExtraInputs(std::vector<TInputOptions> AExtraInputs) { FExtraInputs = std::move(AExtraInputs); }
 
  private:
   void ApplyRecordFields(const TOutputOptions& AOptions);
@@ -78,6 +83,17 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   void ApplyVideoFields(const TOutputOptions& AOptions);
   void ApplyStreamInfo(const TStreamInfo& AInfo);
   void ApplyHooks(const TOutputOptions& AOptions);
+  // --- task_tracks.cpp: side inputs and the tracks an output lists ---
+  // Opens FExtraInputs after the first input; for each, the engine's file
+  // number, or -1 when it was left out (with a note).
+  std::vector<int> OpenExtraInputs();
+  // Opens one of them; the reason in words when it cannot be used.
+  std::string OpenExtraInput(const TInputOptions& AOptions);
+  // The output record's tracks for the engine, their inputs counted as
+  // AFiles numbers the engine's files (a track of an input left out goes).
+  static std::vector<engine::TOutputTrack> EngineTracks(const std::vector<TTrackMap>& ATracks,
+                                                         const std::vector<int>& AFiles);
+
   // A generic option whose refusal does not matter.
   void TrySetOption(const char* AName, int64_t AValue);
   // Applies the first AName entry of ACodecs and removes it, or else the
@@ -89,6 +105,7 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   std::vector<std::unique_ptr<TInputOptions>> FInputOptions;   // per input; main thread
   std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions; // per output; main thread
   std::vector<platform::TStream*> FHostStreams;                // registered for this task; main thread
+  std::vector<TInputOptions> FExtraInputs;                     // set on the main thread, opened on the task's
 };
 
 }  // namespace encoder

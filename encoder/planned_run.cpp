@@ -36,7 +36,7 @@ bool TPlannedRun::Start(TRunPlan APlan, int ASlots) {
     if (planned.Action == TPlannedAction::Convert && !undecided) {
       FTemporaries[file] = TemporaryName(planned.Output);
       const int task = FEncoder.AddTaskOpenedAtStart(planned.Input, planned.Records.Input, FTemporaries[file],
-                                                     planned.Records.Output);
+                                                     planned.Records.Output, planned.Records.Extra);
       if (task >= 0) {
         FTaskFiles.push_back(file);
         continue;
@@ -123,6 +123,7 @@ void TPlannedRun::Settle(size_t AFile, const TTerminateInfo& AInfo) {
   outcome.Output = settled.Output;
   outcome.Reason = settled.Reason;
   outcome.Damage = settled.State == TSettledState::Done ? AInfo.Damage : TDamage{};
+  outcome.TrackNotes = settled.State == TSettledState::Done ? AInfo.TrackNotes : std::vector<std::string>{};
   switch (settled.State) {
     case TSettledState::Done: outcome.State = TFileState::Done; break;
     case TSettledState::Failed: outcome.State = TFileState::Failed; break;

@@ -1,8 +1,8 @@
 // An output record applied to a task's engine, in the order the engine needs
 // it: the codec list first (the record's codec fields, then the codec lines
 // of its option text), the disc target, the codec defaults, the option text,
-// the record's fields, frame size and filters, the hooks; after the output
-// has opened, the streams the option text adds.
+// the record's fields, frame size and filters, the hooks, the listed tracks;
+// after the output has opened, the streams the option text adds.
 
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
@@ -78,6 +78,10 @@ TCodecList TFFmpeg::ApplyOutputRecord(const TOutputOptions& AOptions) {
   if (const std::string size = entry("def_s"); !size.empty()) SetExtOption("s", size);
   if (const std::string filters = entry("def_vf"); !filters.empty()) SetExtOption("vf", filters);
   ApplyHooks(AOptions);
+  // The record's inputs are the engine's files, in order.
+  std::vector<int> files(static_cast<size_t>(InputFileCount()));
+  for (size_t i = 0; i < files.size(); ++i) files[i] = static_cast<int>(i);
+  SetOutputTracks(EngineTracks(AOptions.Tracks, files));
   return codecs;
 }
 

@@ -491,6 +491,11 @@ class TCustomFFmpeg : protected TEngineOptions {
   AVFrame& DecodedFrame();
   int DecodeSubtitle(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                      const AVPacket* APacket);
+  // A subtitle stream that failed to decode with AError: the outputs it is
+  // converted for are dropped (DropSubtitleTrack), and the stream is no
+  // longer read when it feeds nothing else.
+  void DropSubtitleOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
+                           int AError);
   void NoteMultipleFrames(TAVInputStream& AIst, const AVPacket& APacket);
   void OutputDecodedAudio(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                           AVFrame& AFrame);
@@ -505,6 +510,8 @@ class TCustomFFmpeg : protected TEngineOptions {
 
   // --- run/stream_copy.cpp: packets copied as they are ---
  private:
+  // Whether APacket of AIst is a subtitle still shown at the output's start.
+  bool SubtitleShownAtStart(const TAVInputStream& AIst, const AVPacket& APacket) const;
   // Stream copy of one packet to AOst.
   void StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket);
   void CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
@@ -514,11 +521,17 @@ class TCustomFFmpeg : protected TEngineOptions {
  protected:
   // Encodes ASub (decoded from AIst, APts in AIst's time base) for the
   // subtitle stream AOst of output AContext: two packets (show and clear)
-  // for DVB subtitles, one otherwise. Raises FFmpegException "Subtitle
+  // for DVB subtitles, one otherwise; nothing for a dropped stream or a
+  // subtitle over before the output's start. Raises FFmpegException "Subtitle
   // packets must have a pts" (with exit_on_error; logged otherwise) or
   // "Subtitle encoding failed".
   void OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst, AVSubtitle& ASub,
                       int64_t APts);
+  // Puts ASub, whose packet is at APts microseconds, on the output's clock:
+  // its pts the output time it shows at (microseconds), its display start 0
+  // and end its length. A subtitle shown across the output's start keeps
+  // what is left of it from 0; false for one over before the start.
+  bool TimeInOutput(AVSubtitle& ASub, int64_t APts) const;
 
   // The output buffer of subtitle encoding, made at first use; one per
   // engine, so tasks never share it. Run thread.
@@ -840,6 +853,37 @@ class TCustomFFmpeg : protected TEngineOptions {
                                std::string* ALanguage, AVCodecID& ACodecId);
   void CommonStreamSettings(AVFormatContext& AContext, TAVOutputStream& AOst, AVMediaType AType, uint32_t ATag);
   void SetupAudioEncoding(TAVOutputStream& AOst, const AVCodec* ACodec, AVCodecID ACodecId);
+
+  // --- output/output_tracks.cpp: the sound and subtitle tracks an output lists ---
+ public:
+  // The tracks of the next output opened: when the list is not empty, its
+  // sound and subtitle streams are exactly these, in this order (the video
+  // stream keeps its own rules). A track whose input stream does not exist
+  // or is not of its kind, or a subtitle track the container cannot hold,
+  // is left out with a note (TrackNotes).
+  void SetOutputTracks(std::vector<TOutputTrack> ATracks) { Foutput_tracks = std::move(ATracks); }
+  // The tracks left out or dropped on the way, each in words ("subtitles
+  // ger dropped at 0:00:01: Invalid data found when processing input").
+  // Written by the thread that opens the files and runs the task; read
+  // once the task has ended.
+  const std::vector<std::string>& TrackNotes() const { return FTrackNotes; }
+  void AddTrackNote(std::string ANote) { FTrackNotes.push_back(std::move(ANote)); }
+
+ protected:
+  // A subtitle track whose input failed to decode with AError at APts
+  // (microseconds): dropped from here on, with a note.
+  void DropSubtitleTrack(TAVOutputStream& AOst, int64_t APts, int AError);
+
+  std::vector<TOutputTrack> Foutput_tracks;
+  std::vector<std::string> FTrackNotes;
+
+ private:
+  // The listed tracks of output AContext (file number AFileIndex).
+  void CreateListedTracks(AVFormatContext* AContext, int AFileIndex);
+  // Why track ATrack cannot be made (empty: it can).
+  std::string TrackRefusal(const AVFormatContext& AContext, const TOutputTrack& ATrack) const;
+  void CreateListedTrack(AVFormatContext& AContext, int AFileIndex, const TOutputTrack& ATrack,
+                         const std::string& AAudioCodec, int32_t AAudioCopy);
 
   // --- output/output_video_stream.cpp: an output's video stream ---
  protected:

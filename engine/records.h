@@ -196,6 +196,33 @@ struct TAVOutputStream {
   // encoder is opened afresh for each further input from these; null when
   // none were kept. Run thread.
   media::CodecContextPtr join_settings;
+
+  // --- A track the output lists (output/output_tracks.cpp) ---
+  // Its source in Finput_streams, taken before any other rule maps it; -1
+  // for a stream mapped by the rules.
+  int32_t track_source = -1;
+  // The default and forced dispositions it gets instead of its input's;
+  // -1: its input's.
+  int32_t track_disposition = -1;
+  // Its "language" tag: the listed one, none when the list gives none.
+  bool track_language_listed = false;
+  // A subtitle track dropped during the run (it failed to decode): nothing
+  // more is written to it and the loop no longer reads for it. Run thread.
+  bool dropped = false;
+};
+
+// A sound or subtitle stream an output lists (TCustomFFmpeg::SetOutputTracks):
+// stream Stream of input file File, encoded with Codec ("copy", an encoder
+// name, or empty: for sound the output's audio codec and settings, for
+// subtitles the container's own kind), tagged with Language (none when
+// empty), with the default and forced dispositions Disposition holds.
+struct TOutputTrack {
+  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
+  int32_t File = 0;
+  int32_t Stream = 0;
+  std::string Codec;
+  std::string Language;
+  int32_t Disposition = 0;
 };
 
 struct TAVStreamMap {

@@ -167,10 +167,13 @@ std::string TCustomFFmpeg::CreateOutputStreams(AVFormatContext& AContext, int AF
     void (TCustomFFmpeg::*Create)(AVFormatContext*, int);
     const char* Name;
   };
+  // Listed tracks take the place of the one sound and one subtitle stream.
+  const bool listed = !Foutput_tracks.empty();
   const TStreamStep steps[] = {
       {useVideo && !Fvideo_disable, &TCustomFFmpeg::new_video_stream, "new_video_stream"},
-      {useAudio && !Faudio_disable, &TCustomFFmpeg::new_audio_stream, "new_audio_stream"},
-      {useSubtitle && !Fsubtitle_disable, &TCustomFFmpeg::new_subtitle_stream, "new_subtitle_stream"},
+      {useAudio && !Faudio_disable && !listed, &TCustomFFmpeg::new_audio_stream, "new_audio_stream"},
+      {useSubtitle && !Fsubtitle_disable && !listed, &TCustomFFmpeg::new_subtitle_stream, "new_subtitle_stream"},
+      {listed, &TCustomFFmpeg::CreateListedTracks, "the listed tracks"},
       {useData && !Fdata_disable, &TCustomFFmpeg::new_data_stream, "new_data_stream"},
   };
   for (const TStreamStep& step : steps) {

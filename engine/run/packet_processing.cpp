@@ -239,19 +239,35 @@ int TCustomFFmpeg::DecodeSubtitle(TAVInputStream& AIst, int AIstIndex,
   int gotSubtitle = 0;
   // The library takes the packet as changeable but does not change it.
   AVPacket* packet = const_cast<AVPacket*>(APacket);
-  if (avcodec.avcodec_decode_subtitle2(AIst.dec_ctx.get(), &subtitle, &gotSubtitle, packet) < 0) return -1;
+  const int decoded = avcodec.avcodec_decode_subtitle2(AIst.dec_ctx.get(), &subtitle, &gotSubtitle, packet);
+  if (decoded < 0) {
+    DropSubtitleOutputs(AIst, AIstIndex, AOstTable, decoded);
+    return 0;
+  }
   if (!gotSubtitle) return 0;
   struct TSubtitleRelease {
     AVSubtitle& subtitle;
     ~TSubtitleRelease() { avcodec.avsubtitle_free(&subtitle); }
   } release{subtitle};
   EmulateRate(AIst);
-  if (!ReachedStartTime(AIst)) return 0;
+  // Each output keeps what is left of a subtitle shown across its start.
   for (TAVOutputStream* ost : AOstTable) {
     if (ost->source_index != AIstIndex || !ost->encoding_needed) continue;
     OutputSubtitle(Foutput_files[static_cast<size_t>(ost->file_index)].get(), *ost, AIst, subtitle, APacket->pts);
   }
   return 0;
+}
+
+void TCustomFFmpeg::DropSubtitleOutputs(TAVInputStream& AIst, int AIstIndex,
+                                        const std::vector<TAVOutputStream*>& AOstTable, int AError) {
+  bool fed = false;
+  for (TAVOutputStream* ost : AOstTable) {
+    if (ost->source_index != AIstIndex) continue;
+    if (ost->encoding_needed) DropSubtitleTrack(*ost, AIst.pts, AError);
+    fed = fed || !ost->dropped;
+  }
+  // A stream that feeds nothing more is no longer read.
+  if (!fed) AIst.discard = 1;
 }
 
 void TCustomFFmpeg::OutputDecodedAudio(TAVInputStream& AIst, int AIstIndex,

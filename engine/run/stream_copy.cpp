@@ -1,7 +1,8 @@
 // Stream copy: a packet read from an input goes unchanged into every output
 // stream that copies that input stream, with its time stamps moved into the
-// output stream's time base and the output start time taken off. A copy
-// starts at a key frame unless the initial non-key frames are asked for.
+// output stream's time base and the output start time taken off (a subtitle
+// shown across the start keeps what is left of it, from 0). A copy starts
+// at a key frame unless the initial non-key frames are asked for.
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ using media::ff::avutil;
 
 void TCustomFFmpeg::CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                                   const AVPacket& APacket) {
-  if (!ReachedStartTime(AIst)) return;
+  if (!ReachedStartTime(AIst) && !SubtitleShownAtStart(AIst, APacket)) return;
   bool copied = false;
   for (TAVOutputStream* ost : AOstTable) {
     if (ost->source_index != AIstIndex || ost->encoding_needed) continue;
@@ -25,6 +26,12 @@ void TCustomFFmpeg::CopyToOutputs(TAVInputStream& AIst, int AIstIndex, const std
   }
   // A damaged packet copied stays damaged in the output.
   if (copied && (APacket.flags & AV_PKT_FLAG_CORRUPT)) ++AIst.copied_corrupt_packets;
+}
+
+bool TCustomFFmpeg::SubtitleShownAtStart(const TAVInputStream& AIst, const AVPacket& APacket) const {
+  if (AIst.st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE || APacket.pts == AV_NOPTS_VALUE) return false;
+  const int64_t end = avutil.av_rescale_q(APacket.pts + APacket.duration, AIst.st->time_base, kMicroseconds);
+  return end > Fstart_time;
 }
 
 void TCustomFFmpeg::StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, const AVPacket& APacket) {
@@ -61,6 +68,12 @@ void TCustomFFmpeg::StreamCopy(TAVOutputStream& AOst, TAVInputStream& AIst, cons
              startTime;
   opkt.duration = avutil.av_rescale_q(APacket.duration, inputBase, outputBase);
   opkt.time_base = outputBase;
+  // A subtitle shown across the output's start keeps what is left of it.
+  if (AOst.st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && opkt.pts != AV_NOPTS_VALUE && opkt.pts < 0) {
+    opkt.duration = std::max<int64_t>(0, opkt.duration + opkt.pts);
+    opkt.pts = 0;
+    opkt.dts = 0;
+  }
   const int64_t start = opkt.pts == AV_NOPTS_VALUE ? opkt.dts : opkt.pts;
   AOst.last_packet_end = std::max(AOst.last_packet_end, start + opkt.duration);
 

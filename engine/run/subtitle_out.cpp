@@ -1,5 +1,7 @@
 // OutputSubtitle: a decoded subtitle encoded again for an output subtitle
-// stream. Its display start moves into its pts, so that it starts at 0. A
+// stream. Its display start moves into its pts, so that it starts at 0, and
+// its times go by the output's start: a subtitle shown across the start is
+// kept from 0 for what is left of it, one over before it is left out. A
 // DVB subtitle is written twice: once to show it at its display start, once
 // without its regions to clear it at its display end. Other subtitles carry
 // their display time as the packet's duration.
@@ -37,6 +39,24 @@ class THiddenRegions {
 
 }  // namespace
 
+bool TCustomFFmpeg::TimeInOutput(AVSubtitle& ASub, int64_t APts) const {
+  const int64_t shown = APts + int64_t{ASub.start_display_time} * 1000 - Fstart_time;
+  // 0 stands for a display time the subtitle does not know.
+  const int64_t lasts = ASub.end_display_time > ASub.start_display_time
+                            ? int64_t{ASub.end_display_time} - ASub.start_display_time
+                            : 0;
+  ASub.start_display_time = 0;
+  ASub.pts = shown;
+  ASub.end_display_time = static_cast<uint32_t>(lasts);
+  if (shown >= 0) return true;
+  // Shown before the output starts: what is left of it from the start.
+  const int64_t early = (-shown + 999) / 1000;
+  if (early >= lasts) return false;
+  ASub.pts = 0;
+  ASub.end_display_time = static_cast<uint32_t>(lasts - early);
+  return true;
+}
+
 void TCustomFFmpeg::OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& AOst, TAVInputStream& AIst,
                                    AVSubtitle& ASub, int64_t APts) {
   if (APts == AV_NOPTS_VALUE) {
@@ -44,15 +64,12 @@ void TCustomFFmpeg::OutputSubtitle(AVFormatContext* AContext, TAVOutputStream& A
     Log(media::llError, "Subtitle packets must have a pts");
     return;
   }
+  if (AOst.dropped || !TimeInOutput(ASub, avutil.av_rescale_q(APts, AIst.st->time_base, kMicroseconds))) return;
   if (FSubtitleOut.empty()) FSubtitleOut.resize(kSubtitleOutSize);
   AVCodecContext& enc = *AOst.EncoderContext();
   const bool dvb = enc.codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   const int packets = dvb ? 2 : 1;
   for (int i = 0; i < packets; ++i) {
-    ASub.pts = avutil.av_rescale_q(APts, AIst.st->time_base, kMicroseconds) +
-               avutil.av_rescale_q(ASub.start_display_time, kMilliseconds, kMicroseconds);
-    ASub.end_display_time -= ASub.start_display_time;
-    ASub.start_display_time = 0;
     int size = 0;
     if (dvb && i == 1) {
       THiddenRegions hidden(ASub);

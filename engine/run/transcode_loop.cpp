@@ -115,6 +115,7 @@ int TCustomFFmpeg::ChooseInputFile(const TRunState& ARun) const {
   double optsMin = 1e100;
   for (const TAVOutputStream* ost : ARun.ost_table) {
     const TAVInputStream& ist = *Finput_streams[static_cast<size_t>(ost->source_index)];
+    if (ost->dropped) continue;
     if (ist.is_past_recording_time || ARun.no_packet[static_cast<size_t>(ist.file_index)]) continue;
     const double opts = OutputPosition(*ost);
     const double ipts = static_cast<double>(ist.pts);

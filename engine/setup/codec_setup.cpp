@@ -61,9 +61,16 @@ void TTranscodeSetup::SetStreamParameters(int AIndex) {
   AVCodecContext& codec = *ost.EncoderContext();
   const AVCodecContext& icodec = *ist.dec_ctx;
   if (e_.Fmetadata_streams_autocopy) {
+    // A listed track has the language it was listed with, or none.
+    const bool tagged = media::ff::avutil.av_dict_get(ost.st->metadata, "language", nullptr, 0) != nullptr;
     media::ff::avutil.av_dict_copy(&ost.st->metadata, ist.st->metadata, AV_DICT_DONT_OVERWRITE);
+    if (ost.track_language_listed && !tagged) media::ff::avutil.av_dict_set(&ost.st->metadata, "language", nullptr, 0);
   }
   ost.st->disposition = ist.st->disposition;
+  if (ost.track_disposition >= 0) {
+    const int listed = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
+    ost.st->disposition = (ost.st->disposition & ~listed) | ost.track_disposition;
+  }
   codec.bits_per_raw_sample = icodec.bits_per_raw_sample;
   codec.chroma_sample_location = icodec.chroma_sample_location;
   if (ost.stream_copy) {

@@ -1,5 +1,5 @@
-// Mapping every output stream to its source input stream: by the stream maps
-// when there are any, otherwise by media type, preferring the input streams
+// Mapping every output stream to its source input stream: a listed track to
+// the stream it names, the others by the stream maps when there are any, otherwise by media type, preferring the input streams
 // about which the container knows the most (the threshold search).
 
 #include <climits>
@@ -124,7 +124,9 @@ void TTranscodeSetup::MapOneStream(int AIndex) {
   const AVMediaType type = OutputType(ost);
   int source = -1;
   TAVInputStream* sync = nullptr;
-  if (!e_.Fstream_maps.empty()) {
+  if (ost.track_source >= 0) {
+    source = ost.track_source;  // a listed track names its source
+  } else if (!e_.Fstream_maps.empty()) {
     const TAVStreamMap& map = e_.Fstream_maps[static_cast<size_t>(AIndex)];
     source = e_.Finput_files[static_cast<size_t>(map.file_index)]->ist_index + map.stream_index;
     const TAVInputStream& ist = *e_.Finput_streams[static_cast<size_t>(source)];
