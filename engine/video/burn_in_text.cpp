@@ -36,9 +36,12 @@ std::string BurnInFilterText(const TBurnInSource& ASource) {
     draw += platform::Format(":original_size=%dx%d", ASource.OriginalWidth, ASource.OriginalHeight);
   }
   if (ASource.Shift == 0) return draw;
-  // In seconds over the link's time base, whatever that is; the expression
-  // reads "+-" as adding a negative number.
-  const auto by = [](int64_t AMicroseconds) { return "setpts=PTS+" + std::to_string(AMicroseconds) + "/1000000/TB"; };
+  // In seconds over the link's time base, whatever that is, rounded to
+  // whole ticks (setpts cuts the fraction off); the expression reads "+-"
+  // as adding a negative number.
+  const auto by = [](int64_t AMicroseconds) {
+    return "setpts=PTS+round(" + std::to_string(AMicroseconds) + "/1000000/TB)";
+  };
   return by(ASource.Shift) + "," + draw + "," + by(-ASource.Shift);
 }
 
