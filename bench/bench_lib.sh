@@ -200,12 +200,13 @@ bench_plan_picture() {
     head -n 1
 }
 
-# bench_plan_ffmpeg PLAN FOLDER: the ffmpeg command line that does the work
+# bench_plan_ffmpeg PLAN FOLDER [FILTER]: the ffmpeg command line that does the work
 # of PLAN, writing the output of the same name into FOLDER: each stream
 # copied where the plan copies it, else converted with the plan's codec,
 # bit rate, picture size (a scale before the plan's filters), frame rate,
 # sample rate and channels, with the plan's encoder and container options.
-# The plan's thread counts are left out: ffmpeg picks its own.
+# The plan's thread counts are left out: ffmpeg picks its own. FILTER, when
+# given, follows the plan's filters on a converted picture.
 bench_plan_ffmpeg() {
   _video=$(bench_plan_way "$1" video)
   _cmd="ffmpeg -v error -nostdin -y"
@@ -221,6 +222,7 @@ bench_plan_ffmpeg() {
       _size=$(bench_plan_value "$1" output.FrameSize)
       _filters=$(bench_plan_value "$1" output.VideoFilters)
       [ -z "$_size" ] || _filters="scale=${_size%x*}:${_size#*x}${_filters:+,$_filters}"
+      [ -z "${3:-}" ] || _filters="${_filters:+$_filters,}$3"
       [ -z "$_filters" ] || _cmd="$_cmd -vf '$_filters'"
       _fps=$(bench_plan_value "$1" output.FrameRate)
       [ -z "$_fps" ] || _cmd="$_cmd -r $_fps" ;;

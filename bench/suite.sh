@@ -193,6 +193,37 @@ while [ "$round" -le "$runs" ]; do
   round=$((round + 1))
 done
 
+# 9: the clip with a SubRip file beside it (a cue every two seconds), burned
+# into the picture (--burn: the plan picks film.srt up) against ffmpeg doing
+# the plan's work with the subtitles filter after its scaling. Needs the
+# command-line host's --burn; skipped without it.
+burn=0
+if "$cli" --help 2>&1 | grep -q -- '--burn'; then
+  burn=1
+  bench_measure="measure 9 (burning subtitles in)"
+  mkdir -p "$work/burn"
+  burn_film="$work/burn/film.mp4"
+  cp "$clip" "$burn_film"
+  awk -v n="$((clip_seconds / 2))" 'BEGIN {
+    for (i = 0; i < n; i++)
+      printf "%d\n00:%02d:%02d,000 --> 00:%02d:%02d,500\nCue number %d, a line of text\n\n",
+        i + 1, (2 * i) / 60, (2 * i) % 60, (2 * i + 1) / 60, (2 * i + 1) % 60, i + 1
+  }' >"$work/burn/film.srt"
+  bench_plan "$work/plan-burn" "$(ours plan-burn) --burn '$burn_film'"
+  # The folder's name is mktemp's letters and digits: no escaping needed.
+  burn_ffmpeg=$(bench_plan_ffmpeg "$work/plan-burn" "$work/out-burn-ffmpeg" "subtitles=filename=$work/burn/film.srt")
+  echo "  ffmpeg: $burn_ffmpeg" >&2
+  round=0
+  while [ "$round" -lt "$runs" ]; do
+    round=$((round + 1))
+    round_of "$round"
+    [ $((round % 2)) = 1 ] || bench_time burn-ffmpeg "$one_limit" "$burn_ffmpeg"
+    bench_time burn-ours "$one_limit" "$(ours burn-ours) --burn '$burn_film'"
+    [ $((round % 2)) = 0 ] || bench_time burn-ffmpeg "$one_limit" "$burn_ffmpeg"
+    [ "$round" != 1 ] || same_work burn-ffmpeg burn-ours film.mp4
+  done
+fi
+
 # 3: four files at once through the host (its default -j) against four
 # ffmpeg processes at once and one after another, each doing the work of
 # our plan for its file.
@@ -411,6 +442,12 @@ if [ "$peer" = 1 ]; then
   ssim_row "8 SSIM against the source" "$fit_ours_ssim" "$fit_peer_ssim" 0
 else
   row "8 HandBrakeCLI is not installed: skipped" "" "" "" "" ""
+fi
+if [ "$burn" = 1 ]; then
+  ratio_row "9 burning subtitles in, time" burn-ours burn-ffmpeg wall 1.10 s %.2f
+  info_row "  (CPU time)" burn-ours burn-ffmpeg
+else
+  row "9 the command line has no --burn: skipped" "" "" "" "" ""
 fi
 if [ -s "$work/failures" ] || [ "$not_run" = 1 ]; then
   echo

@@ -1,9 +1,11 @@
 // An output record applied to a task's engine, in the order the engine needs
 // it: the codec list first (the record's codec fields, then the codec lines
 // of its option text), the disc target, the codec defaults, the option text,
-// the record's fields, frame size and filters, the hooks, the listed tracks;
-// after the output has opened, the streams the option text adds.
+// the record's fields, frame size and filters (a subtitle stream burned in
+// among them, for which a copied video is converted), the hooks, the listed
+// tracks; after the output has opened, the streams the option text adds.
 
+#include "encoder/burn_in_record.h"
 #include "encoder/ff_encoder.h"
 #include "encoder/ffmpeg_task.h"
 #include "engine/ffmpeg_exception.h"
@@ -58,30 +60,35 @@ const char* NormName(TOptionNormType ANorm) {
 }  // namespace
 
 TCodecList TFFmpeg::ApplyOutputRecord(const TOutputOptions& AOptions) {
-  TCodecList codecs = BuildCodecList(AOptions);
+  // Burned-in subtitles need decoded pictures: a copied video is converted.
+  const TOutputOptions record = BurnInRecord(AOptions);
+  if (record.VideoCodec != AOptions.VideoCodec || record.ExtOptions != AOptions.ExtOptions) {
+    Log(media::llInfo, "The video is converted rather than copied: subtitles are burned into it");
+  }
+  TCodecList codecs = BuildCodecList(record);
   auto entry = [&](const char* AName) {
     const std::string* value = FindEntry(codecs, AName);
     return value ? *value : std::string();
   };
   static const char* const kTargets[] = {nullptr, "vcd", "svcd", "dvd"};
-  if (AOptions.TargetType != ttIgnore) {
-    ApplyTarget(kTargets[AOptions.TargetType], NormName(AOptions.NormType),
-                AOptions.NormDefault == ntPAL ? "pal" : "ntsc");
+  if (record.TargetType != ttIgnore) {
+    ApplyTarget(kTargets[record.TargetType], NormName(record.NormType),
+                record.NormDefault == ntPAL ? "pal" : "ntsc");
   }
   for (const char* kind : {"acodec", "vcodec", "scodec", "dcodec"}) {
     const std::string codec = entry((std::string("def_") + kind).c_str());
     if (!codec.empty()) SetExtOption(kind, codec);
   }
   if (const std::string preset = entry("def_fpre"); !preset.empty()) SetExtOption("fpre", preset);
-  ApplyExtOptions(AOptions.ExtOptions, false);
-  ApplyRecordFields(AOptions);
+  ApplyExtOptions(record.ExtOptions, false);
+  ApplyRecordFields(record);
   if (const std::string size = entry("def_s"); !size.empty()) SetExtOption("s", size);
   if (const std::string filters = entry("def_vf"); !filters.empty()) SetExtOption("vf", filters);
-  ApplyHooks(AOptions);
+  ApplyHooks(record);
   // The record's inputs are the engine's files, in order.
   std::vector<int> files(static_cast<size_t>(InputFileCount()));
   for (size_t i = 0; i < files.size(); ++i) files[i] = static_cast<int>(i);
-  SetOutputTracks(EngineTracks(AOptions.Tracks, files));
+  SetOutputTracks(EngineTracks(record.Tracks, files));
   return codecs;
 }
 
@@ -103,6 +110,10 @@ void TFFmpeg::ApplyRecordFields(const TOutputOptions& AOptions) {
   ApplyVideoFields(AOptions);
   if (AOptions.DisableSubtitle) Fsubtitle_disable = true;
   Fsubtitle_language = AOptions.SubtitleLanguage;
+  if (BurnsSubtitlesIn(AOptions)) {
+    Fburn_subtitle_input = AOptions.BurnIn.Input;
+    Fburn_subtitle_stream = AOptions.BurnIn.Stream;
+  }
   Finput_sync = AOptions.InputSync;
   if (AOptions.CopyTimestamp) Fcopy_ts = true;
   if (AOptions.TimeStart != AV_NOPTS_VALUE) Fstart_time = AOptions.TimeStart;

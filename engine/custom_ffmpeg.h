@@ -682,8 +682,11 @@ class TCustomFFmpeg : protected TEngineOptions {
   // --- video/filter_graph.cpp: the video filter graph ---
  protected:
   // Whether AOst's pictures pass through a filter graph: in filter mode
-  // (FEnableFilter), or when its pictures are turned upright.
-  bool FiltersVideo(const TAVOutputStream& AOst) const { return FEnableFilter || AOst.display_turn.Shown(); }
+  // (FEnableFilter), when its pictures are turned upright, or when a
+  // subtitle stream is drawn into them.
+  bool FiltersVideo(const TAVOutputStream& AOst) const {
+    return FEnableFilter || AOst.display_turn.Shown() || !AOst.burn_text.empty();
+  }
   // The filter graph of an encoded video stream (FiltersVideo): a buffer
   // source taking AIst's decoded pictures, the filters turning them upright
   // (AOst.display_turn), a scaler to the encoder's size when it differs
@@ -712,6 +715,16 @@ class TCustomFFmpeg : protected TEngineOptions {
   // one was ready (AIst.pts then is its time), 0 when the graph needs more
   // input, negative on an error of the graph.
   int PullFilterPicture(TAVInputStream& AIst, TAVOutputStream& AOst);
+
+  // --- video/burn_in.cpp: a subtitle stream drawn into the pictures ---
+ protected:
+  // Sets AOst.burn_text for the stream chosen by Fburn_subtitle_input and
+  // Fburn_subtitle_stream (clears it when none is), drawn into the pictures
+  // of AVideo, which come from the input file AVideo.file_index. Raises
+  // FFmpegException, naming the file and the reason, for a stream that does
+  // not exist, is no subtitle stream, holds pictures rather than text, or
+  // when the library has no "subtitles" filter.
+  void PrepareBurnIn(TAVOutputStream& AOst, const TAVInputStream& AVideo);
 
   // --- audio/audio_out.cpp: a chunk of decoded audio to the encoder ---
  protected:

@@ -91,6 +91,10 @@ struct TEngineOptions {
   std::string Fsubtitle_codec_name;
   uint32_t Fsubtitle_codec_tag = 0;
   std::string Fsubtitle_language;
+  // The subtitle stream drawn into the video pictures (video/burn_in.cpp):
+  // the input (0 the first) and the stream's index in it; -1: none.
+  int32_t Fburn_subtitle_input = -1;
+  int32_t Fburn_subtitle_stream = -1;
   int32_t Fsubtitle_stream_copy = 0;
   TBitstreamFilterChain Fsubtitle_bitstream_filters;
   bool Fdata_disable = false;

@@ -132,6 +132,9 @@ struct TAVOutputStream {
   AVFilterContext* input_video_filter = nullptr;
   media::FramePtr picref;  // picture taken from the graph
   std::string avfilter;    // filter description; emptied once parsed
+  // The filters that draw a subtitle stream into the pictures, after the
+  // filter description (video/burn_in.cpp); empty: none.
+  std::string burn_text;
   media::FilterGraphPtr graph;
   // The native filters of the filter text and the graphs after them; the
   // sink of the last one (or of graph, when there are none) is

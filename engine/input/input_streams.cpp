@@ -107,7 +107,8 @@ const AVCodec* SetUpStream(TAVInputStream& AStream, int AIndex, TEngineOptions& 
     case AVMEDIA_TYPE_SUBTITLE: {
       const AVCodec* decoder = DecoderOf(AOptions.Fsubtitle_codec_name, st);
       AStream.dec_ctx = NewDecoderContext(st, decoder, AOptions.Fthread_count);
-      // The decoder options of the input (sub_charenc: the text's encoding).
+      // The decoder options of the input: the text's encoding (sub_charenc)
+      // among them, which a subtitle burned in from this stream is read with too.
       media::set_context_opts(AGeneric, AStream.dec_ctx.get(), AGeneric.avcodec_opts[AVMEDIA_TYPE_SUBTITLE].get(),
                               AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM, decoder);
       if (AOptions.Fsubtitle_disable) st.discard = AVDISCARD_ALL;

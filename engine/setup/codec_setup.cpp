@@ -150,6 +150,9 @@ void TTranscodeSetup::CheckVideoCopyHooks() const {
     throw FFmpegException("-vcodec copy and FrameHook are incompatible (frames are not decoded)");
   }
   if (e_.Fusing_vhook) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+  if (e_.Fburn_subtitle_input >= 0) {
+    throw FFmpegException("-vcodec copy and burned-in subtitles are incompatible (frames are not decoded)");
+  }
   if (!e_.PostHooks().Empty()) {
     throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   }

@@ -164,6 +164,7 @@ void TTranscodeSetup::SetVideoEncoding(TAVOutputStream& AOst, TAVInputStream& AI
   SetVideoFrameRate(AOst, AIst);
   CarryColourTags(codec, icodec);
   e_.FLastErrMsg.clear();
+  e_.PrepareBurnIn(AOst, AIst);
   if (e_.FiltersVideo(AOst)) e_.OpenVideoFilters(AIst, AOst);
   // Forced key-frame times were parsed before the encoder had its time base.
   if (AOst.forced_kf_time_base.num && av_cmp_q(AOst.forced_kf_time_base, codec.time_base) != 0) {

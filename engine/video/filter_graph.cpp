@@ -1,7 +1,8 @@
 // The filter graph of an encoded video stream (filter mode, option vf, or
 // pictures turned upright, option autorotate): decoded pictures go into a
 // buffer source, through the filters that turn them upright, a scaler to the
-// encoder's size (when it differs) and the user's filter text, and come out
+// encoder's size (when it differs), the user's filter text and the drawing
+// of burned-in subtitles (video/burn_in.cpp), and come out
 // of a sink in the encoder's pixel format. A text that names the system's
 // own filters becomes a chain of graphs joined by those filters
 // (video/native_stages.cpp). Set up once per stream before the
@@ -113,7 +114,9 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
 int TCustomFFmpeg::ConfigureVideoFilters(TAVInputStream& AIst, TAVOutputStream& AOst) {
   AVCodecContext& codec = *AOst.EncoderContext();
   const AVCodecContext& icodec = *AIst.dec_ctx;
+  // Subtitles are drawn last, on the picture at its final size and shape.
   AOst.filter_text = AOst.avfilter;
+  if (!AOst.burn_text.empty()) AOst.filter_text += (AOst.filter_text.empty() ? "" : ",") + AOst.burn_text;
   AOst.avfilter.clear();
   AOst.filter_base_width = icodec.width;
   AOst.filter_base_height = icodec.height;
