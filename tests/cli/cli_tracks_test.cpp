@@ -84,7 +84,7 @@ TEST_F(CliTracksTest, UnknownLanguagesAndModesAreUsageErrors) {
       {"--lang de,xx", "error: --lang: unknown language \"xx\""},
       {"--lang de,", "error: --lang: unknown language \"\""},
       {"--subs some", "error: --subs needs none, foreign or all"},
-      {"--lang", "error: --lang needs a value"},
+      {"--lang ''", "error: --lang needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
