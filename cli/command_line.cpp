@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "platform/language_codes.h"
 
 namespace cli {
 
@@ -113,6 +116,33 @@ bool ParseShard(const std::string& AText, TShard& AShard) {
   return AShard.Index >= 0 && AShard.Count > 0 && AShard.Index < AShard.Count;
 }
 
+// "deu,en,French": each language of the list as its ISO 639-2/T code; an
+// unknown one is named in AError.
+bool ParseLanguages(const std::string& AList, std::vector<std::string>& ACodes, std::string& AError) {
+  ACodes.clear();
+  size_t from = 0;
+  while (from <= AList.size()) {
+    const size_t comma = std::min(AList.find(',', from), AList.size());
+    const std::string item = AList.substr(from, comma - from);
+    const std::string code = platform::NormaliseLanguage(item);
+    if (code.empty()) {
+      AError = "--lang: unknown language \"" + item + "\" (give ISO 639 codes such as de, deu or ger, or English names)";
+      return false;
+    }
+    ACodes.push_back(code);
+    from = comma + 1;
+  }
+  return true;
+}
+
+bool ParseSubtitleMode(const std::string& AText, encoder::TSubtitleMode& AMode) {
+  if (AText == "none") AMode = encoder::TSubtitleMode::None;
+  else if (AText == "foreign") AMode = encoder::TSubtitleMode::Foreign;
+  else if (AText == "all") AMode = encoder::TSubtitleMode::All;
+  else return false;
+  return true;
+}
+
 // One option of profile mode that takes a value; false with AError set when it is refused.
 bool TakeProfileOption(const std::string& AName, const std::string& AValue, TProfileCommand& ACommand,
                        std::string& AError) {
@@ -130,6 +160,10 @@ bool TakeProfileOption(const std::string& AName, const std::string& AValue, TPro
     ACommand.FilesFrom.push_back({AValue, AName == "--files-from0"});
   } else if (AName == "--shard") {
     if (!ParseShard(AValue, ACommand.Shard)) AError = "--shard needs K/N with 0 <= K < N";
+  } else if (AName == "--lang") {
+    ACommand.LanguagesGiven = ParseLanguages(AValue, ACommand.Tracks.Languages, AError);
+  } else if (AName == "--subs") {
+    if (!ParseSubtitleMode(AValue, ACommand.Tracks.Subtitles)) AError = "--subs needs none, foreign or all";
   }
   return AError.empty();
 }
@@ -140,6 +174,8 @@ bool* FlagNamed(const std::string& AArg, TProfileCommand& ACommand) {
   if (AArg == "-q") return &ACommand.Quiet;
   if (AArg == "--json") return &ACommand.Json;
   if (AArg == "--no-copy") return &ACommand.NoCopy;
+  if (AArg == "--all-audio") return &ACommand.Tracks.AllAudio;
+  if (AArg == "--burn") return &ACommand.Tracks.Burn;
   return nullptr;
 }
 
@@ -166,7 +202,7 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
     if (taken == TTaken::Error) return false;
     if (taken == TTaken::Yes) continue;
     if (arg != "-p" && arg != "-o" && arg != "-j" && arg != "--set" && arg != "--files-from" &&
-        arg != "--files-from0" && arg != "--shard") {
+        arg != "--files-from0" && arg != "--shard" && arg != "--lang" && arg != "--subs") {
       AError = "unknown argument \"" + arg + "\"";
       return false;
     }
@@ -193,7 +229,8 @@ bool ParseProfileMode(const std::vector<std::string>& AArgs, TCliCommand& AComma
 const char* UsageText() {
   return "usage: vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json]\n"
          "                         [--set name=value ...] [--files-from LIST] [--files-from0 LIST]\n"
-         "                         [--shard K/N] [--no-copy] [--dry-run] [LOGGING] FILE...\n"
+         "                         [--shard K/N] [--no-copy] [--dry-run] [--lang LIST] [--all-audio]\n"
+         "                         [--subs none|foreign|all] [--burn] [LOGGING] FILE...\n"
          "       vaskconverter-cli --list-profiles\n"
          "       vaskconverter-cli --info FILE...\n"
          "       vaskconverter-cli --raw [-y | -n] [LOGGING] [--opt name=value ...] -i INPUT\n"
@@ -206,6 +243,14 @@ const char* UsageText() {
          "30000/1001) or a fraction (30000/1001).\n"
          "A stream the device already plays is copied unchanged, unless --no-copy\n"
          "is given or --set changes one of its values.\n"
+         "--lang LIST: the languages understood, most wanted first, comma-separated\n"
+         "(de, deu, ger or German; default: the locale's). Each film keeps the sound\n"
+         "track in the first of them it has (else the one it marks default), with\n"
+         "--all-audio every sound track in a listed language. --subs: none, foreign\n"
+         "(default: forced subtitles, and those of the first language when the sound\n"
+         "is in another) or all (every listed language); subtitle files beside the\n"
+         "film (film.en.srt, film.de.forced.ass) count too. --burn draws the chosen\n"
+         "subtitle into the picture (always done where the output holds none).\n"
          "-j N converts at most N files at once (default: one a core). LIST: one\n"
          "path a line (blank lines skipped), or NUL-separated with --files-from0\n"
          "(find -print0); - for standard input. --shard K/N converts only the files\n"
@@ -215,7 +260,8 @@ const char* UsageText() {
          "plan (each file's output and task records) and opens nothing for writing.\n"
          "Standard output holds one line a file (done:, failed:, skipped:, stopped:;\n"
          "a done file whose input was damaged ends in \"; done with damage: N pictures\n"
-         "repaired\" or \"; copied with damage: N packets (...)\"),\n"
+         "repaired\" or \"; copied with damage: N packets (...)\"; tracks left out follow as\n"
+         "\"; left out: film.de.srt (its times cannot be read)\"),\n"
          "or with --json one JSON object a file; progress goes to standard error,\n"
          "none with -q. Control characters in names are shown as \\xHH.\n"
          "Each --opt applies to the next -i or -o. --join makes the next output\n"

@@ -7,6 +7,7 @@
 //   vaskconverter-cli --info FILE...
 //   vaskconverter-cli -p PROFILE -o OUTDIR [-j N] [-y | -n] [-q] [--json] [--set name=value ...]
 //                     [--files-from LIST] [--files-from0 LIST] [--shard K/N] [--dry-run]
+//                     [--lang LIST] [--all-audio] [--subs none|foreign|all] [--burn]
 //                     [LOGGING] FILE...
 //   vaskconverter-cli --raw [-y | -n] [LOGGING] [--opt name=value ...] -i INPUT
 //                     [[--opt name=value ...] -i INPUT ...]
@@ -21,6 +22,8 @@
 
 #include <string>
 #include <vector>
+
+#include "encoder/track_preferences.h"
 
 namespace cli {
 
@@ -71,6 +74,10 @@ struct TProfileCommand {
   bool Quiet = false;  // -q: the result lines only
   bool Json = false;   // --json: a JSON object a file instead of the result lines
   bool NoCopy = false; // --no-copy: every stream converted, even one that fits the device
+  // The sound and subtitles each film keeps (--lang, --all-audio, --subs,
+  // --burn); Tracks.Languages is the locale's unless LanguagesGiven.
+  encoder::TTrackPreferences Tracks;
+  bool LanguagesGiven = false;
 };
 
 struct TCliCommand {

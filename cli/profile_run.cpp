@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "encoder/planned_run.h"
 #include "encoder/profile_output_records.h"
 #include "encoder/records_text.h"
+#include "platform/language_codes.h"
 #include "media/decode/ff_decoder.h"
 #include "platform/event.h"
 
@@ -89,6 +91,9 @@ TFileResult ResultOf(const encoder::TPlannedFile& AFile, const encoder::TFileOut
       const uintmax_t size = std::filesystem::file_size(AOutcome.Output, error);
       result.Bytes = error ? 0 : size;
       result.Damage = DamageNote(AOutcome.Damage);
+      result.Tracks = ResultTracks(AFile.Records);
+      result.TrackNotes = AFile.Records.TrackNotes;
+      result.TrackNotes.insert(result.TrackNotes.end(), AOutcome.TrackNotes.begin(), AOutcome.TrackNotes.end());
       break;
     }
     case TFileState::Failed: result.Status = "failed"; break;
@@ -185,6 +190,8 @@ int PrintPlan(const encoder::TRunPlan& APlan) {
                     TerminalSafe(encoder::RecordsText(file.Records.Input, file.Records.Output), "\n").c_str());
         if (!file.Records.Picture.empty()) std::printf("picture: %s\n", file.Records.Picture.c_str());
         PrintStreamWays(file.Records);
+        if (!file.Records.Tracks.empty()) std::printf("tracks: %s\n", TerminalSafe(file.Records.Tracks).c_str());
+        for (const std::string& note : file.Records.TrackNotes) std::printf("note: %s\n", TerminalSafe(note).c_str());
         break;
       case TPlannedAction::Skip:
         std::printf("skipped: %s: %s\n", input.c_str(), TerminalSafe(ReasonOf(file, file.Reason)).c_str());
@@ -214,6 +221,10 @@ bool MakeRequest(const TProfileCommand& ACommand, const TVideoProfile& AProfile,
   ARequest.Share = {ACommand.Shard.Index, ACommand.Shard.Count};
   ARequest.Folder = ACommand.OutputFolder;
   ARequest.Existing = ExistingChoice(ACommand.Existing);
+  ARequest.Tracks = ACommand.Tracks;
+  if (!ACommand.LanguagesGiven) {
+    ARequest.Tracks.Languages = platform::LocaleLanguages([](const char* AName) { return std::getenv(AName); });
+  }
   const int files = static_cast<int>(ARequest.Share.CountIn(0, ARequest.Inputs.size()));
   const int atOnce = std::min(SlotsOf(ACommand), files);
   ARequest.Threads = encoder::ThreadsPerTask(std::thread::hardware_concurrency(), atOnce);

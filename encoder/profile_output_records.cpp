@@ -5,6 +5,7 @@
 
 #include "encoder/frame_rate_cap.h"
 #include "encoder/picture_plan.h"
+#include "encoder/track_plan.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/rate_text.h"
@@ -148,20 +149,32 @@ TPassThrough PassThroughOf(const TProfileOutputValues& AChosen, const TProfileOu
 
 TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
                                  const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads,
-                                 const TCopyRules* ACopy) {
+                                 const TCopyRules* ACopy, const TTrackPreferences* ATracks) {
   TFileTaskRecords records;
   InitInputOptions(records.Input);
   records.Output = AProfileOptions;
   if (AProbe.LoadFile(APath)) {
     records.Input.FileName = AProbe.FileName();
     records.Input.ForceFormat = AProbe.ForceFormat();
+    const TCopyRules* videoRules = ACopy;
+    TCopyRules burning;
+    if (ATracks) {
+      PlanTracks(AProbe, APath, *ATracks, ACopy, records);
+      // A picture with subtitles drawn into it is a new picture.
+      if (ACopy && BurnsSubtitles(records) && ACopy->Choice.Enabled && !ACopy->Choice.VideoForced) {
+        burning = *ACopy;
+        burning.Choice.VideoForced = true;
+        burning.Choice.VideoReason = "subtitles burned in";
+        videoRules = &burning;
+      }
+    }
     for (int index = 0; index < AProbe.StreamCount(); ++index) {
       if (AProbe.IsAudioStream(index) && !records.HasAudio) {
         records.HasAudio = true;
         PlanAudio(AProbe, index, ACopy, records);
       } else if (AProbe.IsVideoStream(index) && !records.HasVideo) {
         records.HasVideo = true;
-        PlanVideo(AProbe, index, ACopy, records);
+        PlanVideo(AProbe, index, videoRules, records);
       }
     }
   }

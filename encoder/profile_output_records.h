@@ -12,6 +12,7 @@
 
 #include "encoder/option_records.h"
 #include "encoder/pass_through.h"
+#include "encoder/track_preferences.h"
 #include "media/probe/custom_decoder.h"
 
 namespace encoder {
@@ -121,10 +122,14 @@ struct TFileTaskRecords {
 // with the plan of the input's first video picture (picture_plan.h: the
 // profile's size as a box, its rate as a ceiling, its colours) and FileName
 // set to OutputFileName. With ACopy, a first video or sound stream that
-// fits the device is copied instead (pass_through.h). Closes the probe's
-// file.
+// fits the device is copied instead (pass_through.h). With ATracks, the
+// film's sound and subtitle tracks are chosen by those preferences
+// (track_plan.h: Tracks, BurnIn, Extra, the words and notes), the chosen
+// sound track judged for copying, and a picture with subtitles burned in
+// converted; without, the first sound stream is the one judged. Closes the
+// probe's file.
 TFileTaskRecords FileTaskRecords(TCustomDecoder& AProbe, const std::string& APath,
                                  const TOutputOptions& AProfileOptions, const std::string& AFolder, int AThreads,
-                                 const TCopyRules* ACopy = nullptr);
+                                 const TCopyRules* ACopy = nullptr, const TTrackPreferences* ATracks = nullptr);
 
 }  // namespace encoder

@@ -44,7 +44,8 @@ void PlanRecords(TCustomDecoder& AProbe, const TRunRequest& ARequest, const TCop
     cut.Choice.VideoReason = "starts at a chosen time";
     rules = &cut;
   }
-  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, rules);
+  AFile.Records = FileTaskRecords(AProbe, AFile.Input, ARequest.Profile, ARequest.Folder, ARequest.Threads, rules,
+                                  &ARequest.Tracks);
   if (AFile.Records.Input.FileName.empty()) {  // the probe could not open it
     AFile.Action = TPlannedAction::Fail;
     AFile.Reason = OpenFailureReason(AProbe, AFile.Input);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,22 +23,39 @@ std::string LanguageOfLocale(std::string_view ALocale) {
   return code;
 }
 
+// The locale entries that name the user's languages: every entry given in
+// LANGUAGE, else the first of the others that is set and not empty.
+std::vector<std::string_view> LocaleEntries(const std::function<const char*(const char*)>& AGetEnv) {
+  std::vector<std::string_view> entries;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = AGetEnv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view locale = value;
+    if (std::string_view(name) != "LANGUAGE") return {locale};
+    // LANGUAGE is a list of preferences, most wanted first.
+    while (!locale.empty()) {
+      const size_t colon = std::min(locale.find(':'), locale.size());
+      if (colon > 0) entries.push_back(locale.substr(0, colon));
+      locale.remove_prefix(std::min(colon + 1, locale.size()));
+    }
+    if (!entries.empty()) return entries;
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::string SystemLanguage() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string_view locale = value;
-    // LANGUAGE is a list of preferences: the first one given counts.
-    if (std::string_view(name) == "LANGUAGE") {
-      locale.remove_prefix(std::min(locale.find_first_not_of(':'), locale.size()));
-      locale = locale.substr(0, locale.find(':'));
-    }
-    if (locale.empty()) continue;
-    return LanguageOfLocale(locale);
+  const std::vector<std::string_view> entries = LocaleEntries([](const char* AName) { return std::getenv(AName); });
+  return entries.empty() ? std::string() : LanguageOfLocale(entries.front());
+}
+
+std::vector<std::string> LocaleLanguageTags(const std::function<const char*(const char*)>& AGetEnv) {
+  std::vector<std::string> tags;
+  for (const std::string_view entry : LocaleEntries(AGetEnv)) {
+    if (std::string tag = LanguageOfLocale(entry); !tag.empty()) tags.push_back(std::move(tag));
   }
-  return {};
+  return tags;
 }
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 
 // The language the user's locale asks for, read from the environment as
-// gettext reads it for messages: LANGUAGE (its first entry), LC_ALL,
-// LC_MESSAGES, then LANG, the first one set and not empty.
+// gettext reads it for messages: LANGUAGE (a list), LC_ALL, LC_MESSAGES,
+// then LANG, the first one set and not empty.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,5 +14,10 @@ namespace platform {
 // "ja" for "ja:en"); empty when none is set, or for the "C" and "POSIX"
 // locales, which name no language.
 std::string SystemLanguage();
+
+// Every language the locale names, in its order, as the raw lower-case codes
+// SystemLanguage gives ("ja", "en" for LANGUAGE "ja:en"); AGetEnv reads the
+// variables (getenv, or a test's own). The "C" and "POSIX" entries name none.
+std::vector<std::string> LocaleLanguageTags(const std::function<const char*(const char*)>& AGetEnv);
 
 }  // namespace platform

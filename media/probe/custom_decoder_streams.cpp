@@ -67,6 +67,18 @@ TStreamInfoCommon CommonOf(const AVStream& AStream) {
           AStream.codecpar->codec_id, AStream.codecpar->profile};
 }
 
+TTrackInfo TrackOf(const AVStream& AStream) {
+  TTrackInfo track;
+  track.Index = AStream.index;
+  track.Default = (AStream.disposition & AV_DISPOSITION_DEFAULT) != 0;
+  track.Forced = (AStream.disposition & AV_DISPOSITION_FORCED) != 0;
+  track.Comment = (AStream.disposition & AV_DISPOSITION_COMMENT) != 0;
+  track.VisualImpaired = (AStream.disposition & AV_DISPOSITION_VISUAL_IMPAIRED) != 0;
+  track.HearingImpaired = (AStream.disposition & AV_DISPOSITION_HEARING_IMPAIRED) != 0;
+  track.Title = Metadata(AStream.metadata, "title");
+  return track;
+}
+
 }  // namespace
 
 TFileStreamInfo TCustomDecoder::GetFileStreamInfo() {
@@ -111,6 +123,7 @@ TAudioStreamInfo TCustomDecoder::GetAudioStreamInfo(int AStreamIndex) {
   if (!stream) return info;
   static_cast<TStreamInfoCommon&>(info) = CommonOf(*stream);
   static_cast<TStreamTimes&>(info) = TimesOf(*stream);
+  static_cast<TTrackInfo&>(info) = TrackOf(*stream);
   const AVCodecParameters& codec = *stream->codecpar;
   info.BitRate = ClampToInt32(codec.bit_rate);
   info.Channels = codec.ch_layout.nb_channels;
@@ -163,7 +176,9 @@ TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex) {
 TSubtitleStreamInfo TCustomDecoder::GetSubtitleStreamInfo(int AStreamIndex) {
   TSubtitleStreamInfo info;
   AVStream* stream = InfoStream(AStreamIndex, FFirstSubtitleStreamIndex, AVMEDIA_TYPE_SUBTITLE, "subtitle");
-  if (stream) static_cast<TStreamInfoCommon&>(info) = CommonOf(*stream);
+  if (!stream) return info;
+  static_cast<TStreamInfoCommon&>(info) = CommonOf(*stream);
+  static_cast<TTrackInfo&>(info) = TrackOf(*stream);
   return info;
 }
 

@@ -41,7 +41,19 @@ struct TStreamTimes {
   int64_t DurationScaled = -1;
 };
 
-struct TAudioStreamInfo : TStreamInfoCommon, TStreamTimes {
+// What tells sound and subtitle tracks apart when one is chosen: where the
+// stream is, how the file marks it, and its name.
+struct TTrackInfo {
+  int32_t Index = -1;            // the stream's index in the file
+  bool Default = false;          // disposition "default"
+  bool Forced = false;           // "forced"
+  bool Comment = false;          // "comment": a commentary
+  bool VisualImpaired = false;   // "visual_impaired": audio description
+  bool HearingImpaired = false;  // "hearing_impaired"
+  std::string Title;             // stream metadata "title"
+};
+
+struct TAudioStreamInfo : TStreamInfoCommon, TStreamTimes, TTrackInfo {
   int32_t BitRate = -1;
   int32_t Channels = -1;
   int32_t SampleRate = -1;
@@ -68,4 +80,4 @@ struct TVideoStreamInfo : TStreamInfoCommon, TStreamTimes {
   AVColorRange ColorRange = AVCOL_RANGE_UNSPECIFIED;
 };
 
-struct TSubtitleStreamInfo : TStreamInfoCommon {};
+struct TSubtitleStreamInfo : TStreamInfoCommon, TTrackInfo {};

@@ -166,6 +166,35 @@ TEST_F(ProbeTest, StreamRecordsOfTheMatroskaClip) {
   EXPECT_EQ(Logged(), std::vector<std::string>{});
 }
 
+TEST_F(ProbeTest, SoundAndSubtitleTracksCarryTheirIndexMarksAndTitle) {
+  ASSERT_TRUE(probe_.LoadFile(Fixture("film.mkv"))) << probe_.LastErrMsg();
+  const struct {
+    int index;
+    const char* language;
+    bool isDefault, forced, comment;
+    const char* title;
+  } cases[] = {
+      {1, "eng", false, false, false, ""}, {2, "ger", true, false, false, ""},
+      {3, "eng", false, false, true, "Commentary"}, {4, "eng", false, false, false, ""},
+      {5, "ger", false, true, false, ""}, {6, "fre", false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const TTrackInfo track = probe_.IsAudioStream(c.index)
+                                 ? static_cast<TTrackInfo>(probe_.GetAudioStreamInfo(c.index))
+                                 : static_cast<TTrackInfo>(probe_.GetSubtitleStreamInfo(c.index));
+    EXPECT_EQ(track.Index, c.index);
+    EXPECT_EQ(track.Default, c.isDefault);
+    EXPECT_EQ(track.Forced, c.forced);
+    EXPECT_EQ(track.Comment, c.comment);
+    EXPECT_FALSE(track.VisualImpaired);
+    EXPECT_FALSE(track.HearingImpaired);
+    EXPECT_EQ(track.Title, c.title);
+  }
+  EXPECT_EQ(probe_.GetSubtitleStreamInfo(-1).Index, 4);  // the first one
+  EXPECT_EQ(probe_.GetAudioStreamInfo(1).Language, "eng");
+}
+
 TEST_F(ProbeTest, MissingFileLogsItsNameAndReasonAndLeavesTheProbeEmpty) {
   ASSERT_TRUE(probe_.LoadFile(Fixture("clip.avi")));
   const std::string missing = Fixture("no-such-clip.avi");
