@@ -29,6 +29,7 @@
 #include "app/run/existing_outputs.h"
 #include "app/run/run_notification.h"
 #include "app/run/run_summary.h"
+#include "app/run/track_settings.h"
 #include "encoder/profile_output_records.h"
 #include "platform/format.h"
 #include "settings/common.h"
@@ -130,6 +131,7 @@ encoder::TRunRequest TfrmMain::RowsRequest() const {
   const encoder::TProfileOutputValues chosen = encoder::ProfileOutputValuesOf(VideoProfile);
   request.Profile = encoder::ProfileOutputOptions(chosen, request.Threads);
   request.PassThrough = encoder::PassThroughOf(chosen, ShippedProfileValues(), frmCommon->isCopyFittingStreams());
+  request.Tracks = app::TrackPreferencesOf(*frmCommon);
   request.Folder = QFile::encodeName(EditOutputFolder->text()).toStdString();
   request.Existing = encoder::TExistingOutput::Ask;
   for (int row = 0; row < rows; ++row) {
