@@ -7,6 +7,9 @@
 #include <QPushButton>
 
 #include "app/dialogs/dialog_controls.h"
+#include "app/program/application.h"
+#include "app/run/track_settings.h"
+#include "platform/format.h"
 #include "settings/common.h"
 
 namespace {
@@ -68,10 +71,7 @@ TfrmSetting::TfrmSetting(TfrmCommon& common, QWidget* parent)
                    [this] { common_.SetCopyFittingStreams(CheckBoxCopyStreams->isChecked()); });
   app::BindHandler(ComboBoxLanguage, &QComboBox::activated, this,
                    [this] { common_.SetLanguage(ComboBoxLanguage->currentData().toInt()); });
-  app::BindHandler(EditTrackLanguages, &QLineEdit::editingFinished, this, [this] {
-    const std::string typed = EditTrackLanguages->text().trimmed().toStdString();
-    if (typed != common_.GetTrackLanguages()) common_.SetTrackLanguages(typed);
-  });
+  app::BindHandler(EditTrackLanguages, &QLineEdit::editingFinished, this, [this] { EditTrackLanguagesExit(); });
   app::BindHandler(CheckBoxAllSoundTracks, &QCheckBox::clicked, this,
                    [this] { common_.SetKeepAllSoundTracks(CheckBoxAllSoundTracks->isChecked()); });
   app::BindHandler(ComboBoxSubtitles, &QComboBox::activated, this,
@@ -100,6 +100,18 @@ void TfrmSetting::CheckBoxViewDemoClick() { common_.SetDisplayHelpDialog(CheckBo
 
 void TfrmSetting::CheckBoxViewHowToUseItunesClick() {
   common_.SetDisplayHowToUseItunes(CheckBoxViewHowToUseItunes->isChecked());
+}
+
+void TfrmSetting::EditTrackLanguagesExit() {
+  const std::string typed = EditTrackLanguages->text().trimmed().toStdString();
+  if (typed == common_.GetTrackLanguages()) return;
+  common_.SetTrackLanguages(typed);
+  std::vector<std::string> unknown;
+  app::TrackLanguagesOf(typed, &unknown);
+  if (unknown.empty()) return;
+  std::string pieces;
+  for (const std::string& piece : unknown) pieces += (pieces.empty() ? "" : ", ") + piece;
+  app::Application::ShowMessage(QString::fromStdString(platform::Format(strUnknownLanguages.toStdString(), pieces)));
 }
 
 void TfrmSetting::ButtonOKClick() { hide(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "app/dialogs/owner_centred_dialog.h"
 
 class QCheckBox;
@@ -7,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QString;
 class TfrmCommon;
 
 // The settings dialog with the yes/no settings of config.ini, the window's
@@ -28,6 +31,9 @@ class TfrmSetting : public app::OwnerCentredDialog {
   // (TfrmCommon::OnSaveFailed); the box keeps its state.
   void CheckBoxViewDemoClick();
   void CheckBoxViewHowToUseItunesClick();
+  // Writes [setting] trackLanguages when the typed text changed, and says
+  // which of its pieces name no language.
+  void EditTrackLanguagesExit();
   // Both only hide the dialog; a change already written stays.
   void ButtonOKClick();
   void ButtonCancelClick();
@@ -51,6 +57,8 @@ class TfrmSetting : public app::OwnerCentredDialog {
   QComboBox* ComboBoxSubtitles = nullptr;
   QCheckBox* CheckBoxBurnSubtitles = nullptr;
   QPushButton* ButtonOK = nullptr;
+  // Said when the typed languages hold pieces that name none; %s: those pieces.
+  QString strUnknownLanguages = QStringLiteral("Not a language this program knows: %s.");
   QPushButton* ButtonCancel = nullptr;
 
  private:

@@ -120,6 +120,7 @@ void ApplySetting(const LanguageSection& s, TfrmSetting& f) {
     f.ComboBoxSubtitles->setItemText(item, s.Text(modes[item]));
   }
   s.Caption(f.CheckBoxBurnSubtitles, "CheckBoxBurnSubtitles");
+  f.strUnknownLanguages = s.Text("strUnknownLanguages");
   s.Caption(f.ButtonOK, "ButtonOK");
   s.Caption(f.ButtonCancel, "ButtonCancel");
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -293,7 +294,7 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
   fs::remove_all(out_);
   const auto [cli, status] = apptest::RunShell(std::string(VASK_BIN_DIR) + "/vaskconverter-cli -p '" +
                                                (appDir_ / "profile/a-test-mp4.pf").string() + "' -o '" +
-                                               out_.string() + "' --dry-run" + files);
+                                               out_.string() + "' --lang eng --dry-run" + files);
   EXPECT_EQ(status, 0);
   // The dry run adds what it decided for each picture, which the window
   // shows in the tool tip of the row's progress cell, and for each kind of
@@ -305,13 +306,18 @@ TEST_F(ConversionDriverTest, TheCommandLineHostPlansAsTheWindowDoes) {
     const size_t end = std::min(cli.find('\n', at), cli.size() - 1) + 1;
     const std::string line = cli.substr(at, end - at);
     const bool way = line.starts_with("video ") || line.starts_with("audio ");
-    (line.starts_with("picture: ") ? notes : way ? ways : records) += line;
+    const bool note = line.starts_with("picture: ") || line.starts_with("tracks: ") || line.starts_with("note: ");
+    (note ? notes : way ? ways : records) += line;
     at = end;
   }
   EXPECT_EQ(records, window);
   std::string windowNotes;
   for (int row = 0; row < 3; ++row) {
-    windowNotes += "picture: " + app::RowPictureNote(*main.ListViewFiles, row).toStdString() + "\n";
+    // The row's tip holds the picture, the tracks kept and those left out, a line each.
+    const QStringList lines = app::RowPictureNote(*main.ListViewFiles, row).split(QLatin1Char('\n'));
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+      windowNotes += (line == 0 ? "picture: " : line == 1 ? "tracks: " : "note: ") + lines[line].toStdString() + "\n";
+    }
     EXPECT_NE(main.ListViewFiles->item(row, app::kProgressColumn)->toolTip().toStdString().find(" fps"),
               std::string::npos);
   }
@@ -719,3 +725,50 @@ TEST_F(ConversionDriverTest, CopyingFollowsTheSettingAndTheAdvancedValues) {
 }
 
 }  // namespace
+
+// The Settings dialog's track fields decide what a film keeps: the sound in
+// the viewer's first language, every sound track in the listed ones when
+// asked, and no subtitles when the mode says none; the row's tip tells it.
+TEST_F(ConversionDriverTest, AFilmKeepsTheSoundAndSubtitlesOfTheSettings) {
+  TfrmMain& main = StartWithProfile("Test MP4");
+  struct Kept {
+    std::vector<int> sound, subtitles;
+  };
+  const auto convert = [&] {
+    main.AddFileToListView(Fixture("film.mkv"));
+    main.ButtonConverter->click();
+    EXPECT_TRUE(PumpUntilPrepared(main));
+    Kept kept;
+    if (main.FFEncoder.TasksCount() == 1) {
+      for (const encoder::TTrackMap& track : main.FFEncoder.Task(0).OutputOptions(0)->Tracks) {
+        (track.Kind == AVMEDIA_TYPE_AUDIO ? kept.sound : kept.subtitles).push_back(track.Stream);
+      }
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Idle(); }, 120));
+    EXPECT_EQ(Outcome(0), TRowOutcome::Done) << app::RowOutcomeReason(List(), 0).toStdString();
+    EXPECT_TRUE(app::RowPictureNote(List(), 0).contains("sound ")) << app::RowPictureNote(List(), 0).toStdString();
+    main.ButtonClearAll->click();
+    fs::remove_all(out_);
+    return kept;
+  };
+  frmSetting->EditTrackLanguages->setText("fr, English");
+  emit frmSetting->EditTrackLanguages->editingFinished();
+  Kept kept = convert();
+  // No French sound: the English one (stream 1, not the commentary), which
+  // is foreign to a French viewer, so the French subtitles come with the
+  // German forced ones.
+  EXPECT_EQ(kept.sound, std::vector<int>{1});
+  std::sort(kept.subtitles.begin(), kept.subtitles.end());
+  EXPECT_EQ(kept.subtitles, (std::vector<int>{5, 6}));
+
+  frmSetting->EditTrackLanguages->setText("German, eng");
+  emit frmSetting->EditTrackLanguages->editingFinished();
+  frmSetting->CheckBoxAllSoundTracks->click();
+  frmSetting->ComboBoxSubtitles->setCurrentIndex(0);
+  emit frmSetting->ComboBoxSubtitles->activated(0);
+  kept = convert();
+  // German first, then every other sound in a listed language: the English
+  // one and its commentary.
+  EXPECT_EQ(kept.sound, (std::vector<int>{2, 1, 3}));
+  EXPECT_TRUE(kept.subtitles.empty());
+}

@@ -627,6 +627,17 @@ TEST_F(DialogsTest, SettingsDialogTrackFieldsShowAndWriteTheirKeys) {
   dialog.EditTrackLanguages->setText("  fra, German ");
   emit dialog.EditTrackLanguages->editingFinished();
   EXPECT_EQ(ConfigValue("trackLanguages"), "fra, German");
+  // A piece that names no language is kept as typed and said.
+  static QStringList said;
+  said.clear();
+  const auto previous = app::Application::SetMessageReporter([](const QString& AText) { said << AText; });
+  dialog.EditTrackLanguages->setText("deu, Deutsch");
+  emit dialog.EditTrackLanguages->editingFinished();
+  app::Application::SetMessageReporter(previous);
+  EXPECT_EQ(ConfigValue("trackLanguages"), "deu, Deutsch");
+  ASSERT_EQ(said.size(), 1);
+  EXPECT_TRUE(said[0].contains("Deutsch")) << said[0].toStdString();
+  EXPECT_FALSE(said[0].contains("deu,")) << said[0].toStdString();
   dialog.CheckBoxAllSoundTracks->click();
   EXPECT_EQ(ConfigValue("allSoundTracks"), "0");
   dialog.CheckBoxBurnSubtitles->click();

@@ -165,6 +165,7 @@ TEST_F(MainWindowTest, CaptionsComeFromTheChosenLanguageFile) {
       {"frmSetting", "strSubtitlesForeign", [] { return frmSetting->ComboBoxSubtitles->itemText(1); }},
       {"frmSetting", "strSubtitlesAll", [] { return frmSetting->ComboBoxSubtitles->itemText(2); }},
       {"frmSetting", "CheckBoxBurnSubtitles", [] { return frmSetting->CheckBoxBurnSubtitles->text(); }},
+      {"frmSetting", "strUnknownLanguages", [] { return frmSetting->strUnknownLanguages; }},
       {"frmHelpDialog", "ButtonNo", [] { return frmHelpDialog->ButtonNo->text(); }},
       {"frmHelpDialog", "title", [] { return frmHelpDialog->windowTitle(); }},
   };

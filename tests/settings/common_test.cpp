@@ -589,7 +589,7 @@ const std::vector<LanguageKeys>& AllLanguageKeys() {
       {"frmSetting", {"Caption", "CheckBoxViewDemo", "CheckBoxViewHowToUseItunes", "CheckBoxCopyStreams",
                       "LabelLanguage", "LabelTrackLanguages", "EditTrackLanguagesHint", "CheckBoxAllSoundTracks",
                       "LabelSubtitles", "strSubtitlesNone", "strSubtitlesForeign", "strSubtitlesAll",
-                      "CheckBoxBurnSubtitles", "ButtonOK", "ButtonCancel"}},
+                      "CheckBoxBurnSubtitles", "strUnknownLanguages", "ButtonOK", "ButtonCancel"}},
       {"frmHelpDialog",
        {"title", "labelWelcom", "labelIntroduction", "checkBoxDontDisplay", "ButtonYes", "ButtonNo"}},
   };
@@ -703,6 +703,11 @@ TEST_P(LanguageFileTest, SeparatorsAndFormatTexts) {
     EXPECT_EQ(Count(formatted, "4711"), 1u) << formatted;
     EXPECT_EQ(formatted.find('%'), std::string::npos) << formatted;
   }
+
+  const std::string unknown =
+      platform::Format(file.ReadString("frmSetting", "strUnknownLanguages", ""), "klingonish");
+  EXPECT_EQ(Count(unknown, "klingonish"), 1u) << unknown;
+  EXPECT_EQ(unknown.find('%'), std::string::npos) << unknown;
 
   // With an empty tag the title must still read well once the loader has
   // appended " " and the version: no doubled, leading or trailing blank.
