@@ -71,6 +71,14 @@ TCandidates ChooseSoundTracks(const TCandidates& ASound, const TTrackPreferences
   return kept;
 }
 
+// Whether a forced subtitle goes with the sound: forced subtitles carry
+// what the sound track does not translate itself (signs, a line in another
+// tongue), so only those in the sound's language serve; a track or a sound
+// without a language may.
+bool SpeaksWith(const TTrackCandidate& ASubtitle, const TTrackCandidate* ASound) {
+  return !ASound || ASound->Language.empty() || ASubtitle.Language.empty() || ASubtitle.Language == ASound->Language;
+}
+
 // The subtitles the mode keeps, in the order they go into the output, and
 // whether the first one is Default.
 TCandidates ChooseSubtitles(const TCandidates& ASubtitles, const TTrackPreferences& APreferences,
@@ -90,7 +98,7 @@ TCandidates ChooseSubtitles(const TCandidates& ASubtitles, const TTrackPreferenc
         if (own != ASubtitles.end()) kept.push_back(*own);
       }
       for (const TTrackCandidate* track : ASubtitles) {
-        if (track->Forced && !Contains(kept, track)) kept.push_back(track);
+        if (track->Forced && SpeaksWith(*track, ASound) && !Contains(kept, track)) kept.push_back(track);
       }
       break;
     case TSubtitleMode::All:

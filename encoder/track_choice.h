@@ -86,7 +86,8 @@ struct TTrackChoice {
 //   with AllAudio and a container that holds several, also every other
 //   track in a listed language, in list order. The chosen one is Default;
 //   each one copied when Copyable.
-// - subtitles (TSubtitleMode): None; Foreign: the forced tracks, and one in
+// - subtitles (TSubtitleMode): None; Foreign: the forced tracks in the
+//   sound's language (or where either has none), and one in
 //   the first listed language when the sound is in another (a sound track
 //   without language is not foreign), that one first and Default; All:
 //   every track in a listed language (every track when none is listed),

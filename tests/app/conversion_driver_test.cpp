@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -755,11 +754,10 @@ TEST_F(ConversionDriverTest, AFilmKeepsTheSoundAndSubtitlesOfTheSettings) {
   emit frmSetting->EditTrackLanguages->editingFinished();
   Kept kept = convert();
   // No French sound: the English one (stream 1, not the commentary), which
-  // is foreign to a French viewer, so the French subtitles come with the
-  // German forced ones.
+  // is foreign to a French viewer, so the French subtitles come; the German
+  // forced ones go with German sound only.
   EXPECT_EQ(kept.sound, std::vector<int>{1});
-  std::sort(kept.subtitles.begin(), kept.subtitles.end());
-  EXPECT_EQ(kept.subtitles, (std::vector<int>{5, 6}));
+  EXPECT_EQ(kept.subtitles, std::vector<int>{6});
 
   frmSetting->EditTrackLanguages->setText("German, eng");
   emit frmSetting->EditTrackLanguages->editingFinished();

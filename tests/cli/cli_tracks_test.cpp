@@ -38,12 +38,12 @@ TEST_F(CliTracksTest, DryRunShowsTheTracksOfEachChoice) {
     std::string tracks;
   } cases[] = {
       {"--lang eng --subs all", "tracks: sound English (default, AC-3 → AAC); subtitles English soft\n"},
-      {"--lang French,en", "tracks: sound English (default, AC-3 → AAC); subtitles French default soft, "
-                           "German forced soft\n"},
+      {"--lang French,en", "tracks: sound English (default, AC-3 → AAC); subtitles French default soft\n"},
       {"--lang ger --subs none", "tracks: sound German (default, AC-3 → AAC)\n"},
       {"--lang en,de --all-audio --subs none",
        "tracks: sound English (default, AC-3 → AAC), English commentary (AC-3 → AAC), German (AC-3 → AAC)\n"},
-      {"--lang fre,eng --burn", "tracks: sound English (default, AC-3 → AAC); subtitles German forced burned\n"},
+      {"--lang fre,eng --burn", "tracks: sound English (default, AC-3 → AAC); subtitles French burned\n"},
+      {"--lang deu --burn", "tracks: sound German (default, AC-3 → AAC); subtitles German forced burned\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -55,7 +55,7 @@ TEST_F(CliTracksTest, DryRunShowsTheTracksOfEachChoice) {
               readsSideFiles)
         << run.output;
   }
-  const TCommandResult burned = DryRun("--lang eng --burn");
+  const TCommandResult burned = DryRun("--lang deu --burn");
   EXPECT_NE(burned.output.find("video converted: subtitles burned in\n"), std::string::npos) << burned.output;
   EXPECT_TRUE(Names(folder_.File("in")) == (std::set<std::string>{"film.mkv", "film.de.srt"}));
 }
@@ -101,9 +101,7 @@ TEST_F(CliTracksTest, JsonAndTheDoneLineCarryTheTracksAndWhatWasLeftOut) {
   EXPECT_NE(json.output.find(
                 "\"tracks\":[{\"kind\":\"sound\",\"language\":\"eng\",\"codec\":\"aac\",\"default\":true,"
                 "\"forced\":false,\"burned\":false,\"file\":null},{\"kind\":\"subtitles\",\"language\":\"fra\","
-                "\"codec\":\"mov_text\",\"default\":true,\"forced\":false,\"burned\":false,\"file\":null},"
-                "{\"kind\":\"subtitles\",\"language\":\"deu\",\"codec\":\"mov_text\",\"default\":false,"
-                "\"forced\":true,\"burned\":false,\"file\":null}]"),
+                "\"codec\":\"mov_text\",\"default\":true,\"forced\":false,\"burned\":false,\"file\":null}]"),
             std::string::npos)
       << json.output;
   EXPECT_NE(json.output.find("\"warnings\":[\"film.de.srt left out: its times cannot be read\"]"), std::string::npos)

@@ -66,6 +66,9 @@ TEST(TrackChoiceTest, TheChoiceForEachPreferenceInWords) {
   const std::vector<TTrackCandidate> pgs = {Sound(1, "deu"), Subtitle(2, "deu", AV_CODEC_ID_HDMV_PGS_SUBTITLE),
                                             Subtitle(3, "eng", AV_CODEC_ID_DVD_SUBTITLE),
                                             Subtitle(4, "eng", AV_CODEC_ID_WEBVTT, false, 1, "film.en.vtt")};
+  const std::vector<TTrackCandidate> forcedEach = {Sound(1, "eng"), Subtitle(2, "deu", AV_CODEC_ID_SUBRIP, true),
+                                                   Subtitle(3, "eng", AV_CODEC_ID_SUBRIP, true),
+                                                   Subtitle(4, "", AV_CODEC_ID_SUBRIP, true)};
   const struct {
     const char* what;
     const std::vector<TTrackCandidate>& candidates;
@@ -76,10 +79,10 @@ TEST(TrackChoiceTest, TheChoiceForEachPreferenceInWords) {
   } cases[] = {
       {"no languages: the default sound, forced subtitles", kFilm, Preferences({}), Target("matroska"),
        "sound German (default, AC-3 → AAC); subtitles German forced soft"},
-      {"the first listed language that has sound", kFilm, Preferences({"spa", "eng"}), Target("matroska"),
-       "sound English (default, AC-3 → AAC); subtitles German default forced soft"},
+      {"the first listed language that has sound; German forced subtitles do not serve English sound", kFilm,
+       Preferences({"spa", "eng"}), Target("matroska"), "sound English (default, AC-3 → AAC)"},
       {"foreign sound: the first language's subtitles first and default", kFilm, Preferences({"fra", "eng"}),
-       Target("matroska"), "sound English (default, AC-3 → AAC); subtitles French default soft, German forced soft"},
+       Target("matroska"), "sound English (default, AC-3 → AAC); subtitles French default soft"},
       {"no language matches: the file's default", kFilm, Preferences({"spa"}), Target("mp4"),
        "sound German (default, AC-3 → AAC); subtitles German default forced soft"},
       {"no default either: the first", plain, Preferences({"spa"}), Target("mp4"), "sound English (default, AC-3 → AAC)"},
@@ -87,19 +90,22 @@ TEST(TrackChoiceTest, TheChoiceForEachPreferenceInWords) {
        Preferences({"eng"}), Target("mp4"), "sound English commentary (default, AC-3, copied)"},
       {"all audio in list order, the chosen one first", kFilm, Preferences({"eng", "deu"}, TSubtitleMode::Foreign, true),
        Target("mp4"),
-       "sound English (default, AC-3 → AAC), English commentary (AC-3, copied), German (AC-3 → AAC); "
-       "subtitles German forced soft"},
+       "sound English (default, AC-3 → AAC), English commentary (AC-3, copied), German (AC-3 → AAC)"},
       {"all audio, but AVI holds one; its subtitle burned", kFilm,
-       Preferences({"eng", "deu"}, TSubtitleMode::Foreign, true), Target("avi"),
-       "sound English (default, AC-3 → AAC); subtitles German forced burned"},
+       Preferences({"deu", "eng"}, TSubtitleMode::Foreign, true), Target("avi"),
+       "sound German (default, AC-3 → AAC); subtitles German forced burned"},
       {"subtitles in every listed language", kFilm, Preferences({"deu", "eng"}, TSubtitleMode::All), Target("matroska"),
        "sound German (default, AC-3 → AAC); subtitles German forced soft, English soft, English soft (film.en.srt)"},
       {"every subtitle when no language is listed", plain, Preferences({}, TSubtitleMode::All), Target("webm"),
        "sound English (default, AC-3 → AAC); subtitles English soft"},
+      {"forced subtitles in the sound's language, or in none", forcedEach, Preferences({"eng"}), Target("matroska"),
+       "sound English (default, AC-3 → AAC); subtitles English forced soft, track #4 forced soft"},
       {"no subtitles", kFilm, Preferences({"fra"}, TSubtitleMode::None), Target("matroska"),
        "sound German (default, AC-3 → AAC)"},
-      {"burning: the forced one", kFilm, Preferences({"fra", "eng"}, TSubtitleMode::Foreign, false, true),
-       Target("matroska"), "sound English (default, AC-3 → AAC); subtitles German forced burned"},
+      {"burning: the forced one", kFilm, Preferences({"fra"}, TSubtitleMode::Foreign, false, true),
+       Target("matroska"), "sound German (default, AC-3 → AAC); subtitles German forced burned"},
+      {"burning for foreign sound: the viewer's own", kFilm, Preferences({"fra", "eng"}, TSubtitleMode::Foreign, false, true),
+       Target("matroska"), "sound English (default, AC-3 → AAC); subtitles French burned"},
       {"burning: else the first", kFilm, Preferences({"eng"}, TSubtitleMode::All, false, true), Target("mp4"),
        "sound English (default, AC-3 → AAC); subtitles English burned"},
       {"a disc target burns", plain, Preferences({"eng"}, TSubtitleMode::All), Target("dvd", true),
@@ -154,7 +160,7 @@ TEST(TrackChoiceTest, TheOutputsRecordsOfTheKeptTracks) {
   EXPECT_EQ(choice.BurnIn().Kind, AVMEDIA_TYPE_UNKNOWN);
   EXPECT_FALSE(choice.SoundAllCopied());
 
-  const TTrackChoice burned = ChooseTracks(kFilm, Preferences({"fra", "eng"}, TSubtitleMode::Foreign, false, true),
+  const TTrackChoice burned = ChooseTracks(kFilm, Preferences({"spa"}, TSubtitleMode::Foreign, false, true),
                                            Target("matroska"));
   const TTrackMap burn = burned.BurnIn();
   EXPECT_EQ(burn.Kind, AVMEDIA_TYPE_SUBTITLE);

@@ -70,7 +70,7 @@ TEST_F(TrackPlanTest, TheFilmsOwnTracksByPreference) {
       {{}, TSubtitleMode::Foreign, "mkv", "sound German (default, AC-3 → AAC); subtitles German forced soft"},
       {{"eng"}, TSubtitleMode::All, "mp4", "sound English (default, AC-3 → AAC); subtitles English soft"},
       {{"fra", "eng"}, TSubtitleMode::Foreign, "mkv",
-       "sound English (default, AC-3 → AAC); subtitles French default soft, German forced soft"},
+       "sound English (default, AC-3 → AAC); subtitles French default soft"},
       {{"eng"}, TSubtitleMode::None, "avi", "sound English (default, AC-3 → AAC)"},
   };
   for (const auto& c : cases) {
