@@ -12,6 +12,7 @@
 #include "encoder/option_text.h"
 #include "engine/custom_ffmpeg.h"
 #include "media/decode/ff_decoder.h"
+#include "media/subtitles/side_file_reader.h"
 #include "platform/stream.h"
 
 namespace encoder {
@@ -89,6 +90,10 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   std::vector<int> OpenExtraInputs();
   // Opens one of them; the reason in words when it cannot be used.
   std::string OpenExtraInput(const TInputOptions& AOptions);
+  // The file the engine reads for side file APath: a UTF-8 copy of a UTF-16
+  // one (the text demuxers lose a character that starts a line of UTF-16),
+  // kept until the task goes; else APath. AReason says why a copy failed.
+  std::string ReadableSideFile(const std::string& APath, std::string& AReason);
   // The output record's tracks for the engine, their inputs counted as
   // AFiles numbers the engine's files (a track of an input left out goes).
   static std::vector<engine::TOutputTrack> EngineTracks(const std::vector<TTrackMap>& ATracks,
@@ -106,6 +111,7 @@ class TFFmpeg : public engine::TCustomFFmpeg {
   std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions; // per output; main thread
   std::vector<platform::TStream*> FHostStreams;                // registered for this task; main thread
   std::vector<TInputOptions> FExtraInputs;                     // set on the main thread, opened on the task's
+  std::vector<std::unique_ptr<media::TSideFileCopy>> FSideCopies;  // UTF-8 copies of UTF-16 side files; task's thread
 };
 
 }  // namespace encoder

@@ -1,7 +1,8 @@
 // A task's side inputs (subtitle files beside the film), opened after the
 // film with their own records, and the tracks an output record lists,
 // turned into the engine's: a side input that cannot be opened is left out
-// with a note, and the tracks it would have given go with it.
+// with a note, and the tracks it would have given go with it. A UTF-16 side
+// file is read from a UTF-8 copy that lives as long as the task.
 
 #include <cctype>
 #include <filesystem>
@@ -47,10 +48,12 @@ std::vector<int> TFFmpeg::OpenExtraInputs() {
 std::string TFFmpeg::OpenExtraInput(const TInputOptions& AOptions) {
   const int slot = InputFileCount();
   if (slot >= MaxFiles()) return platform::Format("the task takes no more than %d inputs", MaxFiles());
+  std::string path;
   try {
     SetInputOptions(slot, AOptions);
     ApplyInputRecord(AOptions);
-    if (OpenInputFile(AOptions.FileName)) {
+    path = ReadableSideFile(AOptions.FileName, FLastErrMsg);
+    if (!path.empty() && OpenInputFile(path)) {
       AttachDecoder(slot);
       // A side file's times are the film's: it moves with the film.
       Finput_files_ts_offset[static_cast<size_t>(slot)] = Finput_files_ts_offset[0];
@@ -63,7 +66,19 @@ std::string TFFmpeg::OpenExtraInput(const TInputOptions& AOptions) {
   Flast_asked_format.clear();
   Fstart_time = 0;
   TCustomFFmpeg::ResetInputOptions();
-  return ReasonOf(FLastErrMsg, AOptions.FileName);
+  return ReasonOf(FLastErrMsg, path.empty() ? AOptions.FileName : path);
+}
+
+std::string TFFmpeg::ReadableSideFile(const std::string& APath, std::string& AReason) {
+  const media::TByteOrderMark mark = media::TSideFileReader(APath).Mark();
+  if (mark != media::TByteOrderMark::UTF16LE && mark != media::TByteOrderMark::UTF16BE) return APath;
+  auto copy = std::make_unique<media::TSideFileCopy>(APath);
+  if (copy->Path().empty()) {
+    AReason = "its UTF-8 copy cannot be made: " + copy->Reason();
+    return {};
+  }
+  FSideCopies.push_back(std::move(copy));
+  return FSideCopies.back()->Path();
 }
 
 std::vector<engine::TOutputTrack> TFFmpeg::EngineTracks(const std::vector<TTrackMap>& ATracks,

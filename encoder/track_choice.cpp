@@ -163,7 +163,7 @@ void KeepSubtitles(const TCandidates& ASubtitles, bool AFirstDefault, const TTra
     }
     if (ATarget.NoSubtitles) continue;
     TKeptTrack kept{MapOf(*track), *track, false};
-    kept.Map.Codec = SoftSubtitleCodec(ATarget.Container, track->CodecId);
+    kept.Map.Codec = SoftSubtitleCodec(ATarget.Container, track->CodecId, track->LegacyText);
     kept.Map.Default = first && AFirstDefault;
     first = false;
     AChoice.Kept.push_back(std::move(kept));
@@ -196,12 +196,14 @@ bool HoldsTextSubtitles(const std::string& AContainer) {
   return IsMp4Family(AContainer) || AContainer == "matroska" || AContainer == "webm";
 }
 
-std::string SoftSubtitleCodec(const std::string& AContainer, AVCodecID ASource) {
+std::string SoftSubtitleCodec(const std::string& AContainer, AVCodecID ASource, bool ALegacyText) {
   if (IsMp4Family(AContainer)) return "mov_text";
   if (AContainer == "webm") return "webvtt";
   if (AContainer == "matroska") {
-    const bool keeps = ASource == AV_CODEC_ID_SUBRIP || ASource == AV_CODEC_ID_SRT || ASource == AV_CODEC_ID_ASS ||
-                       ASource == AV_CODEC_ID_SSA;
+    // Matroska holds UTF-8 text: a legacy text is copied as its bytes.
+    const bool ass = ASource == AV_CODEC_ID_ASS || ASource == AV_CODEC_ID_SSA;
+    const bool keeps = ass || ASource == AV_CODEC_ID_SUBRIP || ASource == AV_CODEC_ID_SRT;
+    if (keeps && ALegacyText) return ass ? "ass" : "srt";
     return keeps ? "copy" : "srt";
   }
   return {};

@@ -24,6 +24,7 @@ struct TTrackCandidate {
   bool Forced = false;     // marked forced (a side file: ".forced" in its name)
   bool Commentary = false; // a commentary or audio description (IsCommentary)
   bool Copyable = false;   // sound: fits the device as it is (pass_through.h)
+  bool LegacyText = false; // a side file in a legacy encoding: only its decoder (sub_charenc) makes it UTF-8
   std::string FileName;    // a side file's name ("film.en.srt"); empty for the film's own streams
 };
 
@@ -52,8 +53,9 @@ bool HoldsTextSubtitles(const std::string& AContainer);
 // The subtitle codec a text subtitle of codec ASource gets in AContainer:
 // "mov_text" in the MP4 family, "webvtt" in WebM, in Matroska "copy" for
 // SubRip, ASS and SSA and "srt" for the rest; empty where the container
-// holds none.
-std::string SoftSubtitleCodec(const std::string& AContainer, AVCodecID ASource);
+// holds none. ALegacyText: the source's text is UTF-8 only once decoded, so
+// it is converted ("srt", "ass") where it would be copied.
+std::string SoftSubtitleCodec(const std::string& AContainer, AVCodecID ASource, bool ALegacyText = false);
 
 struct TKeptTrack {
   // Kind, Input, Stream, the codec ("copy", empty for the output's own

@@ -97,6 +97,7 @@ void AddSideFiles(const std::string& APath, std::vector<TTrackCandidate>& ACandi
     candidate.CodecId = SideFileCodec(side.Format);
     candidate.Language = language;
     candidate.Forced = side.Forced;
+    candidate.LegacyText = !check.Encoding.CharEnc.empty();
     candidate.FileName = name;
     ACandidates.push_back(std::move(candidate));
   }

@@ -1,9 +1,10 @@
 #pragma once
 
 // How the subtitle decoders must read the text of a side file: as it is
-// (UTF-8, or UTF-16 with its byte-order mark, which the SRT and ASS
-// demuxers convert themselves), from a UTF-8 copy (UTF-16 WebVTT, which its
-// demuxer does not read), or through the decoders' "sub_charenc" option
+// (UTF-8, or UTF-16 with its byte-order mark, which a task reads from a
+// UTF-8 copy: the SRT and ASS demuxers convert it themselves but lose a
+// character that starts a line), from a UTF-8 copy the plan does not make
+// yet (UTF-16 WebVTT, which its demuxer does not read), or through the decoders' "sub_charenc" option
 // naming the legacy encoding of the file's language. Needs no library loaded.
 
 #include <string>

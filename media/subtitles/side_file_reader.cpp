@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -194,6 +195,28 @@ std::string WriteUTF8Copy(const std::string& ASource, const std::string& ATarget
   }
   if (::close(target) != 0 && reason.empty()) reason = ErrorText(ATarget, AVERROR(errno));
   return reason;
+}
+
+TSideFileCopy::TSideFileCopy(const std::string& ASource) {
+  std::error_code error;
+  std::string name = (std::filesystem::temp_directory_path(error) / "vask-side-XXXXXX").string();
+  const int handle = ::mkostemp(name.data(), O_CLOEXEC);
+  if (handle < 0) {
+    FReason = ErrorText(name, AVERROR(errno));
+    return;
+  }
+  ::close(handle);
+  FReason = WriteUTF8Copy(ASource, name);
+  if (FReason.empty()) {
+    FPath = name;
+  } else {
+    std::filesystem::remove(name, error);
+  }
+}
+
+TSideFileCopy::~TSideFileCopy() {
+  std::error_code ignored;
+  if (!FPath.empty()) std::filesystem::remove(FPath, ignored);
 }
 
 }  // namespace media

@@ -59,4 +59,23 @@ class TSideFileReader {
 // success), naming ATarget when it is the written file that failed.
 std::string WriteUTF8Copy(const std::string& ASource, const std::string& ATarget);
 
+// A UTF-8 copy of the UTF-16 file ASource in the temporary folder, made
+// with WriteUTF8Copy under a name of its own and removed when it goes.
+class TSideFileCopy {
+ public:
+  explicit TSideFileCopy(const std::string& ASource);
+  ~TSideFileCopy();
+  TSideFileCopy(const TSideFileCopy&) = delete;
+  TSideFileCopy& operator=(const TSideFileCopy&) = delete;
+
+  // The copy; empty when it could not be made.
+  const std::string& Path() const { return FPath; }
+  // Why it could not be made; empty when it was.
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FPath;
+  std::string FReason;
+};
+
 }  // namespace media

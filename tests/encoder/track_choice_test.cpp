@@ -178,14 +178,19 @@ TEST(TrackChoiceTest, EachContainerTakesItsOwnSubtitleCodec) {
     const char* container;
     AVCodecID source;
     const char* codec;
+    bool legacyText = false;  // a side file only its decoder makes UTF-8
   } cases[] = {
       {"mp4", AV_CODEC_ID_SUBRIP, "mov_text"}, {"mov", AV_CODEC_ID_ASS, "mov_text"}, {"3gp", AV_CODEC_ID_WEBVTT, "mov_text"},
       {"ipod", AV_CODEC_ID_SUBRIP, "mov_text"}, {"webm", AV_CODEC_ID_SUBRIP, "webvtt"},
       {"matroska", AV_CODEC_ID_SUBRIP, "copy"}, {"matroska", AV_CODEC_ID_ASS, "copy"},
       {"matroska", AV_CODEC_ID_SSA, "copy"}, {"matroska", AV_CODEC_ID_WEBVTT, "srt"},
       {"matroska", AV_CODEC_ID_MOV_TEXT, "srt"}, {"avi", AV_CODEC_ID_SUBRIP, ""}, {"mpegts", AV_CODEC_ID_SUBRIP, ""},
+      {"matroska", AV_CODEC_ID_SUBRIP, "srt", true}, {"matroska", AV_CODEC_ID_ASS, "ass", true},
+      {"matroska", AV_CODEC_ID_SSA, "ass", true}, {"mp4", AV_CODEC_ID_SUBRIP, "mov_text", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(SoftSubtitleCodec(c.container, c.source), c.codec) << c.container;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SoftSubtitleCodec(c.container, c.source, c.legacyText), c.codec) << c.container << " " << c.legacyText;
+  }
   for (const char* several : {"mp4", "mov", "matroska", "webm", "mpegts"}) EXPECT_TRUE(HoldsSeveralSoundTracks(several));
   for (const char* one : {"avi", "flv", "3gp", "mpeg", "vob", "asf"}) EXPECT_FALSE(HoldsSeveralSoundTracks(one));
   EXPECT_TRUE(IsCommentary(false, false, "Director's COMMENTARY"));
