@@ -220,10 +220,10 @@ TEST_F(CliFilmTracksTest, EachChoiceWritesItsTracks) {
     std::vector<TSubtitleTrack> subtitles;
   } cases[] = {
       {"mp4", "--lang deu", {{"deu", kGerman}}, {kHallo}},
-      {"mkv", "--lang eng", {{"eng", kEnglish}}, {kHallo}},
+      {"mkv", "--lang eng", {{"eng", kEnglish}}, {}},  // German forced subtitles serve German sound only
       {"webm", "--lang fra", {{"deu", kGerman}}, {Default(kBonjour), kHallo}},
       {"mp4", "--lang fra", {{"deu", kGerman}}, {Default(kBonjour), kHallo}},
-      {"mkv", "--lang eng,deu --all-audio", {{"eng", kEnglish}, {"eng", kCommentary}, {"deu", kGerman}}, {kHallo}},
+      {"mkv", "--lang deu,eng --all-audio", {{"deu", kGerman}, {"eng", kEnglish}, {"eng", kCommentary}}, {kHallo}},
       {"mp4", "--lang eng,deu --all-audio --subs none",
        {{"eng", kEnglish}, {"eng", kCommentary}, {"deu", kGerman}}, {}},
       {"mkv", "--lang fra --subs none", {{"deu", kGerman}}, {}},
@@ -331,8 +331,8 @@ TEST_F(CliFilmTracksTest, BurnedSubtitlesAreDrawnWhileTheyShow) {
   } cases[] = {
       {"mp4", "--lang fra --burn", "h264", "tracks: sound German (default, AC-3 → AAC); subtitles German forced burned\n",
        false, "--lang fra --subs none"},
-      {"avi", "--lang eng", "mpeg4", "tracks: sound English (default, AC-3 → MP3); subtitles German forced burned\n",
-       false, "--lang eng --subs none"},
+      {"avi", "--lang deu", "mpeg4", "tracks: sound German (default, AC-3 → MP3); subtitles German forced burned\n",
+       false, "--lang deu --subs none"},
       {"avi", "--lang zho --subs all", "mpeg4",
        "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", true,
        "--lang zho --subs none"},
