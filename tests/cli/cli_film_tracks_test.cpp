@@ -326,23 +326,26 @@ TEST_F(CliFilmTracksTest, BurnedSubtitlesAreDrawnWhileTheyShow) {
     std::string options;
     std::string videoCodec;
     std::string tracks;  // the dry run's line
-    bool sideFile;
+    std::string sideFile;  // the encoding of film.zh.srt; empty: none
     std::string plainOptions;  // the same sound, no subtitles
   } cases[] = {
       {"mp4", "--lang fra --burn", "h264", "tracks: sound German (default, AC-3 → AAC); subtitles German forced burned\n",
-       false, "--lang fra --subs none"},
+       "", "--lang fra --subs none"},
       {"avi", "--lang eng", "mpeg4", "tracks: sound English (default, AC-3 → MP3); subtitles German forced burned\n",
-       false, "--lang eng --subs none"},
+       "", "--lang eng --subs none"},
       {"avi", "--lang zho --subs all", "mpeg4",
-       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", true,
+       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", "GB18030",
+       "--lang zho --subs none"},
+      {"avi", "--lang zho --subs all", "mpeg4",
+       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", "UTF-16",
        "--lang zho --subs none"},
   };
   int number = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.extension + " " + c.options);
+    SCOPED_TRACE(c.extension + " " + c.options + " " + c.sideFile);
     std::filesystem::remove(folder_.File("in/film.zh.srt"));
-    if (c.sideFile) {
-      ASSERT_EQ(RunCommand("iconv -f UTF-8 -t GB18030 " + Quoted(folder_.File("zh.utf8.srt")) + " > " +
+    if (!c.sideFile.empty()) {
+      ASSERT_EQ(RunCommand("iconv -f UTF-8 -t " + c.sideFile + " " + Quoted(folder_.File("zh.utf8.srt")) + " > " +
                            Quoted(folder_.File("in/film.zh.srt")))
                     .status,
                 0);
