@@ -247,17 +247,21 @@ TEST_F(CliFilmTracksTest, EachChoiceWritesItsTracks) {
     }
     const std::vector<TTrack> subtitles = Tracks(output, "subtitle");
     ASSERT_EQ(subtitles.size(), c.subtitles.size());
-    const std::string softCodec = c.extension == "mp4" ? "mov_text" : c.extension == "webm" ? "webvtt" : "";
     for (size_t i = 0; i < subtitles.size(); ++i) {
       SCOPED_TRACE("subtitle track " + std::to_string(i));
       const TSubtitleTrack& expected = c.subtitles[i];
       EXPECT_EQ(subtitles[i].Language, expected.Language);
-      if (!softCodec.empty()) EXPECT_EQ(subtitles[i].Codec, softCodec);
+      // Matroska keeps the film's own SubRip and ASS as they are.
+      const std::string matroskaCodec = expected.Language == "fra" ? "ass" : "subrip";
+      EXPECT_EQ(subtitles[i].Codec,
+                c.extension == "mp4" ? "mov_text" : c.extension == "webm" ? "webvtt" : matroskaCodec);
       EXPECT_EQ(subtitles[i].Forced, expected.Forced);
       // MP4 players take the first track of a kind as default when none is
       // marked: the muxer marks it so.
       const bool markedByMuxer = c.extension == "mp4" && i == 0 && !expected.Default;
-      if (!markedByMuxer) EXPECT_EQ(subtitles[i].Default, expected.Default);
+      if (!markedByMuxer) {
+        EXPECT_EQ(subtitles[i].Default, expected.Default);
+      }
       const std::vector<TCue> cues = Cues(output, static_cast<int>(i));
       ASSERT_EQ(cues.size(), 1u);
       EXPECT_EQ(cues[0].Text, expected.Text);
