@@ -247,17 +247,21 @@ TEST_F(CliFilmTracksTest, EachChoiceWritesItsTracks) {
     }
     const std::vector<TTrack> subtitles = Tracks(output, "subtitle");
     ASSERT_EQ(subtitles.size(), c.subtitles.size());
-    const std::string softCodec = c.extension == "mp4" ? "mov_text" : c.extension == "webm" ? "webvtt" : "";
     for (size_t i = 0; i < subtitles.size(); ++i) {
       SCOPED_TRACE("subtitle track " + std::to_string(i));
       const TSubtitleTrack& expected = c.subtitles[i];
       EXPECT_EQ(subtitles[i].Language, expected.Language);
-      if (!softCodec.empty()) EXPECT_EQ(subtitles[i].Codec, softCodec);
+      // Matroska keeps the film's own SubRip and ASS as they are.
+      const std::string matroskaCodec = expected.Language == "fra" ? "ass" : "subrip";
+      EXPECT_EQ(subtitles[i].Codec,
+                c.extension == "mp4" ? "mov_text" : c.extension == "webm" ? "webvtt" : matroskaCodec);
       EXPECT_EQ(subtitles[i].Forced, expected.Forced);
       // MP4 players take the first track of a kind as default when none is
       // marked: the muxer marks it so.
       const bool markedByMuxer = c.extension == "mp4" && i == 0 && !expected.Default;
-      if (!markedByMuxer) EXPECT_EQ(subtitles[i].Default, expected.Default);
+      if (!markedByMuxer) {
+        EXPECT_EQ(subtitles[i].Default, expected.Default);
+      }
       const std::vector<TCue> cues = Cues(output, static_cast<int>(i));
       ASSERT_EQ(cues.size(), 1u);
       EXPECT_EQ(cues[0].Text, expected.Text);
@@ -326,23 +330,26 @@ TEST_F(CliFilmTracksTest, BurnedSubtitlesAreDrawnWhileTheyShow) {
     std::string options;
     std::string videoCodec;
     std::string tracks;  // the dry run's line
-    bool sideFile;
+    std::string sideFile;  // the encoding of film.zh.srt; empty: none
     std::string plainOptions;  // the same sound, no subtitles
   } cases[] = {
       {"mp4", "--lang fra --burn", "h264", "tracks: sound German (default, AC-3 → AAC); subtitles German forced burned\n",
-       false, "--lang fra --subs none"},
+       "", "--lang fra --subs none"},
       {"avi", "--lang deu", "mpeg4", "tracks: sound German (default, AC-3 → MP3); subtitles German forced burned\n",
-       false, "--lang deu --subs none"},
+       "", "--lang deu --subs none"},
       {"avi", "--lang zho --subs all", "mpeg4",
-       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", true,
+       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", "GB18030",
+       "--lang zho --subs none"},
+      {"avi", "--lang zho --subs all", "mpeg4",
+       "tracks: sound German (default, AC-3 → MP3); subtitles Chinese burned (film.zh.srt)\n", "UTF-16",
        "--lang zho --subs none"},
   };
   int number = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.extension + " " + c.options);
+    SCOPED_TRACE(c.extension + " " + c.options + " " + c.sideFile);
     std::filesystem::remove(folder_.File("in/film.zh.srt"));
-    if (c.sideFile) {
-      ASSERT_EQ(RunCommand("iconv -f UTF-8 -t GB18030 " + Quoted(folder_.File("zh.utf8.srt")) + " > " +
+    if (!c.sideFile.empty()) {
+      ASSERT_EQ(RunCommand("iconv -f UTF-8 -t " + c.sideFile + " " + Quoted(folder_.File("zh.utf8.srt")) + " > " +
                            Quoted(folder_.File("in/film.zh.srt")))
                     .status,
                 0);

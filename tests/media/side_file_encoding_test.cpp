@@ -97,6 +97,19 @@ TEST(SideFileEncoding, UTF16ReadsAsUTF8InAnyPieces) {
   EXPECT_EQ(testing::ReadBytes(copy), expected);
   EXPECT_EQ(testing::ReadBytes(source), utf16le);
   EXPECT_NE(WriteUTF8Copy(source.string(), (scratch.Path() / "missing" / "copy.srt").string()), "");
+
+  // The task's copy in the temporary folder lives as long as its holder.
+  std::string held;
+  {
+    const TSideFileCopy temporary(source.string());
+    EXPECT_EQ(temporary.Reason(), "");
+    held = temporary.Path();
+    EXPECT_EQ(testing::ReadBytes(held), expected);
+  }
+  EXPECT_FALSE(fs::exists(held));
+  const TSideFileCopy missing((scratch.Path() / "gone.srt").string());
+  EXPECT_EQ(missing.Path(), "");
+  EXPECT_NE(missing.Reason(), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Subtitle files beside a film: any bytes, under each of the four formats'
 // names, through the encoding reading and the check with the demuxers. A
 // file is usable or left out with a reason; a usable one has a cue, an
-// unusable one none counted, and a UTF-16 one reads the same in any pieces.
+// unusable one none counted, and a UTF-16 one reads the same in any pieces
+// and as its UTF-8 copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const media::TSideFileCheck check = media::CheckSideFile(side, language);
   if (check.Usable() != (check.CueCount > 0)) std::abort();
   if (check.Encoding.Mark == media::TByteOrderMark::UTF16LE || check.Encoding.Mark == media::TByteOrderMark::UTF16BE) {
-    if (ReadAll(path, 3) != ReadAll(path, 4096)) std::abort();
+    const std::string text = ReadAll(path, 4096);
+    if (ReadAll(path, 3) != text) std::abort();
+    const media::TSideFileCopy copy(path);
+    if (!copy.Reason().empty() || ReadAll(copy.Path(), 4096) != text) std::abort();
   }
   return 0;
 }
