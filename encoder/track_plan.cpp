@@ -81,10 +81,7 @@ void AddSideFiles(const std::string& APath, std::vector<TTrackCandidate>& ACandi
       ANotes.push_back(name + " left out: " + check.Reason);
       continue;
     }
-    if (check.Encoding.NeedsUTF8Copy) {
-      ANotes.push_back(name + " left out: UTF-16 WebVTT cannot be read (save it as UTF-8)");
-      continue;
-    }
+    // UTF-16 text (WebVTT among it) is read from a UTF-8 copy the task makes.
     TInputOptions input;
     InitInputOptions(input);
     input.FileName = side.Path;

@@ -271,7 +271,8 @@ TEST_F(CliFilmTracksTest, EachChoiceWritesItsTracks) {
   }
 }
 
-// Side files in GB18030, UTF-8 and UTF-16 in one run, each read with its
+// Side files in GB18030, UTF-8 and UTF-16 (WebVTT, whose demuxer reads
+// UTF-8 only) in one run, each read with its
 // own encoding (the legacy one must not reach the others' decoders), and a
 // broken one left out with its reason on the done line.
 TEST_F(CliFilmTracksTest, SideFilesInEachEncodingReadBackAsUTF8) {
@@ -283,9 +284,9 @@ TEST_F(CliFilmTracksTest, SideFilesInEachEncodingReadBackAsUTF8) {
   ASSERT_EQ(RunCommand("iconv -f UTF-8 -t GB18030 '" + utf8 + "' > " + Quoted(folder_.File("in/film.zh.srt"))).status,
             0);
   WriteBytes("in/film.en.srt", "1\n00:00:00,600 --> 00:00:01,400\n" + german + "\n\n");
-  WriteBytes("ja.utf8.srt", "1\n00:00:00,700 --> 00:00:01,600\n" + japanese + "\n\n");
-  ASSERT_EQ(RunCommand("iconv -f UTF-8 -t UTF-16 " + Quoted(folder_.File("ja.utf8.srt")) + " > " +
-                       Quoted(folder_.File("in/film.ja.srt")))
+  WriteBytes("ja.utf8.vtt", "WEBVTT\n\n00:00:00.700 --> 00:00:01.600\n" + japanese + "\n\n");
+  ASSERT_EQ(RunCommand("iconv -f UTF-8 -t UTF-16 " + Quoted(folder_.File("ja.utf8.vtt")) + " > " +
+                       Quoted(folder_.File("in/film.ja.vtt")))
                 .status,
             0);
   std::string junk = "\x01\x02\xff\xfe\x00\x80";
@@ -317,7 +318,7 @@ TEST_F(CliFilmTracksTest, SideFilesInEachEncodingReadBackAsUTF8) {
     }
   }
   EXPECT_EQ(Names(folder_.File("in")),
-            (std::set<std::string>{"film.mkv", "film.zh.srt", "film.en.srt", "film.ja.srt", "film.de.srt"}));
+            (std::set<std::string>{"film.mkv", "film.zh.srt", "film.en.srt", "film.ja.vtt", "film.de.srt"}));
 }
 
 // A subtitle burned in, asked for or because the output holds none: no
