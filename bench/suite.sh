@@ -194,7 +194,8 @@ while [ "$round" -le "$runs" ]; do
 done
 
 # 9: the clip with a SubRip file beside it (a cue every two seconds), burned
-# into the picture (--burn: the plan picks film.srt up) against ffmpeg doing
+# into the picture (--subs all --burn: the plan picks film.srt up, whatever
+# the locale's languages) against ffmpeg doing
 # the plan's work with the subtitles filter after its scaling. Needs the
 # command-line host's --burn; skipped without it.
 burn=0
@@ -209,7 +210,7 @@ if "$cli" --help 2>&1 | grep -q -- '--burn'; then
       printf "%d\n00:%02d:%02d,000 --> 00:%02d:%02d,500\nCue number %d, a line of text\n\n",
         i + 1, (2 * i) / 60, (2 * i) % 60, (2 * i + 1) / 60, (2 * i + 1) % 60, i + 1
   }' >"$work/burn/film.srt"
-  bench_plan "$work/plan-burn" "$(ours plan-burn) --burn '$burn_film'"
+  bench_plan "$work/plan-burn" "$(ours plan-burn) --subs all --burn '$burn_film'"
   # The folder's name is mktemp's letters and digits: no escaping needed.
   burn_ffmpeg=$(bench_plan_ffmpeg "$work/plan-burn" "$work/out-burn-ffmpeg" "subtitles=filename=$work/burn/film.srt")
   echo "  ffmpeg: $burn_ffmpeg" >&2
@@ -218,7 +219,7 @@ if "$cli" --help 2>&1 | grep -q -- '--burn'; then
     round=$((round + 1))
     round_of "$round"
     [ $((round % 2)) = 1 ] || bench_time burn-ffmpeg "$one_limit" "$burn_ffmpeg"
-    bench_time burn-ours "$one_limit" "$(ours burn-ours) --burn '$burn_film'"
+    bench_time burn-ours "$one_limit" "$(ours burn-ours) --subs all --burn '$burn_film'"
     [ $((round % 2)) = 0 ] || bench_time burn-ffmpeg "$one_limit" "$burn_ffmpeg"
     [ "$round" != 1 ] || same_work burn-ffmpeg burn-ours film.mp4
   done

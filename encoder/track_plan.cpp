@@ -66,12 +66,16 @@ TFilmTracks FilmTracks(TCustomDecoder& AProbe, const TCopyRules* ACopy, bool ASo
 }
 
 // The side files of APath that can be used, as candidates numbered from 1
-// with their input records in ASideInputs; the others as notes.
-void AddSideFiles(const std::string& APath, std::vector<TTrackCandidate>& ACandidates,
-                  std::vector<TInputOptions>& ASideInputs, std::vector<std::string>& ANotes) {
+// with their input records in ASideInputs; the others as notes. A file
+// whose name tells no language ("film.srt") is taken to be in AOwnLanguage,
+// the viewer's first: it was put beside the film for them, and a legacy
+// encoding is read as that language's.
+void AddSideFiles(const std::string& APath, const std::string& AOwnLanguage,
+                  std::vector<TTrackCandidate>& ACandidates, std::vector<TInputOptions>& ASideInputs,
+                  std::vector<std::string>& ANotes) {
   for (const media::TSideFile& side : media::FindSideFiles(APath)) {
     const std::string name = FileNameOf(side.Path);
-    const std::string language = platform::NormaliseLanguage(side.Language);
+    const std::string language = side.Language.empty() ? AOwnLanguage : platform::NormaliseLanguage(side.Language);
     if (!side.Refusal.empty()) {
       ANotes.push_back(name + " left out: " + side.Refusal);
       continue;
@@ -122,7 +126,8 @@ void PlanTracks(TCustomDecoder& AProbe, const std::string& APath, const TTrackPr
   ARecords.HasAudio = film.HasSound;
   std::vector<TInputOptions> sideInputs;
   if (APreferences.Subtitles != TSubtitleMode::None) {
-    AddSideFiles(APath, film.Candidates, sideInputs, ARecords.TrackNotes);
+    const std::string own = APreferences.Languages.empty() ? std::string() : APreferences.Languages.front();
+    AddSideFiles(APath, own, film.Candidates, sideInputs, ARecords.TrackNotes);
   }
   const TDeviceLimits limits = ACopy ? ACopy->Limits : DeviceLimitsOf(output, {});
   TTrackTarget target;

@@ -126,6 +126,24 @@ TEST_F(TrackPlanTest, SideFilesBecomeInputsOrNotes) {
   EXPECT_TRUE(none.TrackNotes.empty());
 }
 
+// "film.srt" tells no language: it is the viewer's own, read in its
+// legacy encoding, and taken as their language's subtitles.
+TEST_F(TrackPlanTest, ASideFileWithoutLanguageIsTheViewersOwn) {
+  Write("film.srt", "1\n00:00:00,500 --> 00:00:01,500\n\xD6\xD0\xCE\xC4\n\n");  // GB18030
+  TTrackPreferences preferences;
+  preferences.Languages = {"zho", "eng"};
+  const TFileTaskRecords records = Plan(preferences, "mp4");
+  EXPECT_EQ(records.Tracks, "sound English (default, AC-3 → AAC); subtitles Chinese default soft (film.srt)");
+  ASSERT_EQ(records.Extra.size(), 1u);
+  EXPECT_EQ(records.Extra[0].ExtOptions, "sub_charenc=GB18030");
+  // With no language listed it stays untagged and is kept only with every subtitle.
+  preferences.Languages.clear();
+  preferences.Subtitles = TSubtitleMode::All;
+  const TFileTaskRecords untagged = Plan(preferences, "mp4");
+  ASSERT_EQ(untagged.Extra.size(), 1u);
+  EXPECT_EQ(untagged.Extra[0].ExtOptions, "sub_charenc=CP1252");
+}
+
 TEST_F(TrackPlanTest, BurningConvertsThePicture) {
   TTrackPreferences preferences;
   preferences.Languages = {"deu"};
