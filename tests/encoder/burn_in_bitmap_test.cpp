@@ -2,8 +2,8 @@
 // DVD subtitle stream): a black clip whose white block shown 0.5–1.0 s must
 // appear at its place, scaled with the picture, on exactly the frames of its
 // interval (one frame either way), through a cut start and a frame rate
-// change; a packet of garbage stops the drawing with a note while the film
-// converts to its end. The DVD subtitles are made here by the library's own
+// change, from the film or from a file beside it; a packet of garbage stops
+// the drawing with a note while the film converts to its end. The DVD subtitles are made here by the library's own
 // encoder from bitmaps, then put beside the film's pictures by ffmpeg.
 
 #include <gtest/gtest.h>
@@ -183,8 +183,10 @@ class BitmapBurnInTest : public EncoderTest {
     options.BurnIn = {AVMEDIA_TYPE_SUBTITLE, 0, 1, "", ""};
     return options;
   }
-  // AFilm converted into AOutputName with AOutput; the task's end.
-  TTerminateInfo Convert(const std::string& AFilm, const TOutputOptions& AOutput, const std::string& AOutputName) {
+  // AFilm (with ASide as its second input when given) converted into
+  // AOutputName with AOutput; the task's end.
+  TTerminateInfo Convert(const std::string& AFilm, const TOutputOptions& AOutput, const std::string& AOutputName,
+                         const std::string& ASide = "") {
     TCustomEncoder encoder;
     TTerminateInfo taskEnd;
     bool runEnded = false;
@@ -192,7 +194,9 @@ class BitmapBurnInTest : public EncoderTest {
       if (AInfo.TaskIndex == 0) taskEnd = AInfo;
       runEnded = runEnded || AInfo.TaskIndex == -1;
     };
-    EXPECT_EQ(encoder.AddTaskOpenedAtStart(AFilm, TInputOptions{}, AOutputName, AOutput, {}), 0)
+    std::vector<TInputOptions> side(ASide.empty() ? 0 : 1);
+    if (!ASide.empty()) side[0].FileName = ASide;
+    EXPECT_EQ(encoder.AddTaskOpenedAtStart(AFilm, TInputOptions{}, AOutputName, AOutput, side), 0)
         << encoder.LastErrMsg();
     encoder.Start(1);
     EXPECT_TRUE(WaitUntil([&] { return runEnded; }, 120)) << "the run did not end";
@@ -249,6 +253,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TBitmapCase{"CutStartAndRate", 300000, "10", "", 10, 0.2, 0.7},
                       TBitmapCase{"ScaledDown", AV_NOPTS_VALUE, "", "160x120", 25, 0.5, 1.0, 160, 120}),
     [](const ::testing::TestParamInfo<TBitmapCase>& AInfo) { return std::string(AInfo.param.name); });
+
+TEST_F(BitmapBurnInTest, AFileBesideTheFilmIsReadForItsSubtitlesAlone) {
+  const std::string film = Out("plain.mkv");
+  const std::string command = "ffmpeg -nostdin -v error -f lavfi -i color=black:s=320x240:r=25:d=2 -c:v mpeg4 -y " +
+                              Quoted(film);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string side = Out("side dvd.mkv");
+  ASSERT_TRUE(WriteDvdSubtitles(side, {{500, 1000}}));
+  TOutputOptions output = Output();
+  output.BurnIn = {AVMEDIA_TYPE_SUBTITLE, 1, 0, "", ""};
+  output.TimeStart = 300000;
+  const std::string out = Out("side.mp4");
+  const TTerminateInfo end = Convert(film, output, out, side);
+  ASSERT_TRUE(end.Finished) << end.ExceptionMsg;
+  ExpectBlock(BrightPerFrame(out, kWidth, kHeight), 25, 0.2, 0.7, kBlock);
+}
 
 TEST_F(BitmapBurnInTest, AGarbagePacketStopsTheDrawingWithANoteAndTheFilmGoesOn) {
   const std::string film = Film({{500, 1000}, {1200, 1300, true}, {1500, 1900}});
