@@ -496,6 +496,9 @@ class TCustomFFmpeg : protected TEngineOptions {
   // longer read when it feeds nothing else.
   void DropSubtitleOutputs(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                            int AError);
+  // AIst is no longer read when it feeds no output that is not dropped and
+  // is not the bitmap stream burned in.
+  void DiscardUnlessFeeding(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable);
   void NoteMultipleFrames(TAVInputStream& AIst, const AVPacket& APacket);
   void OutputDecodedAudio(TAVInputStream& AIst, int AIstIndex, const std::vector<TAVOutputStream*>& AOstTable,
                           AVFrame& AFrame);
@@ -685,7 +688,7 @@ class TCustomFFmpeg : protected TEngineOptions {
   // (FEnableFilter), when its pictures are turned upright, or when a
   // subtitle stream is drawn into them.
   bool FiltersVideo(const TAVOutputStream& AOst) const {
-    return FEnableFilter || AOst.display_turn.Shown() || !AOst.burn_text.empty();
+    return FEnableFilter || AOst.display_turn.Shown() || !AOst.burn_text.empty() || AOst.burn_bitmaps;
   }
   // The filter graph of an encoded video stream (FiltersVideo): a buffer
   // source taking AIst's decoded pictures, the filters turning them upright
@@ -725,6 +728,41 @@ class TCustomFFmpeg : protected TEngineOptions {
   // not exist, is no subtitle stream, holds pictures rather than text, or
   // when the library has no "subtitles" filter.
   void PrepareBurnIn(TAVOutputStream& AOst, const TAVInputStream& AVideo);
+  // The times of ASubtitle, decoded from APacket of the burned bitmap
+  // stream AIst, on the pictures' clock; taken before the subtitle's times
+  // are changed for an output.
+  TShownTimes BurnTimesOf(const TAVInputStream& AIst, const AVPacket& APacket, const AVSubtitle& ASubtitle) const;
+  // What the decoder of the burned bitmap stream AIst made of APacket:
+  // ASubtitle shown at ATimes, or null when it gave none. A subtitle that
+  // cannot be drawn, or a whole DVD subtitle packet that gave none, stops
+  // the burning (StopBitmapBurnIn).
+  void BurnDecodedSubtitle(TAVInputStream& AIst, const AVPacket& APacket, media::SubtitlePtr ASubtitle,
+                           const TShownTimes& ATimes);
+  // No more subtitles of AIst are drawn from ATime on (the pictures'
+  // clock), for AReason, noted (TrackNotes) as "subtitles LANG burned in
+  // stopped at H:MM:SS: reason".
+  void StopBitmapBurnIn(TAVInputStream& AIst, int64_t ATime, const std::string& AReason);
+  // Whether Finput_streams[AIstIndex] is the bitmap stream still burned in.
+  bool BurnsBitmapsFrom(int AIstIndex) const;
+  // Whether input file AFileIndex is read only for the bitmap subtitles
+  // burned in (none of its other streams feeds an output).
+  bool ReadOnlyForBurnIn(int AFileIndex) const;
+
+  // The bitmap subtitles burned in, shared by the drawing stages of the
+  // video outputs; their stream's index in Finput_streams (-1: none); the
+  // input file of the pictures they are drawn into; whether the decoder
+  // holds the first part of a DVD subtitle. Set up by PrepareBurnIn, then
+  // the run thread.
+  std::shared_ptr<TBitmapSubtitles> FBurnBitmaps;
+  int32_t FBurnBitmapStream = -1;
+  int32_t FBurnVideoFile = 0;
+  bool FBurnPartial = false;
+
+ private:
+  void PrepareBitmapBurnIn(TAVOutputStream& AOst, const TAVInputStream& AVideo, int32_t AIstIndex);
+  // Microseconds added to a time of AIst (offset as its file's) to put it
+  // on the pictures' clock.
+  int64_t BurnClockShift(const TAVInputStream& AIst) const;
 
   // --- audio/audio_out.cpp: a chunk of decoded audio to the encoder ---
  protected:
@@ -886,6 +924,9 @@ class TCustomFFmpeg : protected TEngineOptions {
   // A subtitle track whose input failed to decode with AError at APts
   // (microseconds): dropped from here on, with a note.
   void DropSubtitleTrack(TAVOutputStream& AOst, int64_t APts, int AError);
+  // The note "subtitles AName AWhat at H:MM:SS: AReason" (ATime in
+  // microseconds), logged as a warning too.
+  void AddSubtitleNote(const std::string& AName, const char* AWhat, int64_t ATime, const std::string& AReason);
 
   std::vector<TOutputTrack> Foutput_tracks;
   std::vector<std::string> FTrackNotes;

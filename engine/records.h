@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/video/bitmap_subtitles.h"
 #include "engine/video/native_stages.h"
 #include "media/ffmpeg/ffmpeg_ptr.h"
 #include "media/probe/display_turn.h"
@@ -135,6 +136,9 @@ struct TAVOutputStream {
   // The filters that draw a subtitle stream into the pictures, after the
   // filter description (video/burn_in.cpp); empty: none.
   std::string burn_text;
+  // The bitmap subtitles drawn into the pictures right after they are
+  // fitted (video/bitmap_burn_filter.h); null: none.
+  std::shared_ptr<TBitmapSubtitles> burn_bitmaps;
   media::FilterGraphPtr graph;
   // The native filters of the filter text and the graphs after them; the
   // sink of the last one (or of graph, when there are none) is

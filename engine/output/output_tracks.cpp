@@ -140,7 +140,12 @@ void TCustomFFmpeg::DropSubtitleTrack(TAVOutputStream& AOst, int64_t APts, int A
   const AVDictionaryEntry* language = media::ff::avutil.av_dict_get(AOst.st->metadata, "language", nullptr, 0);
   const std::string name = language && language->value[0] ? std::string(language->value)
                                                            : platform::Format("#%d", AOst.index);
-  AddTrackNote(platform::Format("subtitles %s dropped at %s: %s", name, ClockText(APts), media::ErrorMessage(AError)));
+  AddSubtitleNote(name, "dropped", APts, media::ErrorMessage(AError));
+}
+
+void TCustomFFmpeg::AddSubtitleNote(const std::string& AName, const char* AWhat, int64_t ATime,
+                                    const std::string& AReason) {
+  AddTrackNote(platform::Format("subtitles %s %s at %s: %s", AName, AWhat, ClockText(ATime), AReason));
   Log(media::llWarning, FTrackNotes.back());
 }
 

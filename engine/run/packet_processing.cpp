@@ -235,37 +235,49 @@ int TCustomFFmpeg::DecodeSubtitle(TAVInputStream& AIst, int AIstIndex,
                                   const std::vector<TAVOutputStream*>& AOstTable, const AVPacket* APacket) {
   // Subtitle decoders keep nothing back: there is nothing to drain.
   if (!APacket) return 0;
-  AVSubtitle subtitle{};
+  media::SubtitlePtr subtitle = media::MakeSubtitle();
+  if (!subtitle) throw FFmpegException(media::ErrorText("avcodec_decode_subtitle2()", AVERROR(ENOMEM)));
   int gotSubtitle = 0;
   // The library takes the packet as changeable but does not change it.
   AVPacket* packet = const_cast<AVPacket*>(APacket);
-  const int decoded = avcodec.avcodec_decode_subtitle2(AIst.dec_ctx.get(), &subtitle, &gotSubtitle, packet);
+  const int decoded = avcodec.avcodec_decode_subtitle2(AIst.dec_ctx.get(), subtitle.get(), &gotSubtitle, packet);
+  const bool burned = BurnsBitmapsFrom(AIstIndex);
   if (decoded < 0) {
+    if (burned) StopBitmapBurnIn(AIst, BurnTimesOf(AIst, *APacket, AVSubtitle{}).start, media::ErrorMessage(decoded));
     DropSubtitleOutputs(AIst, AIstIndex, AOstTable, decoded);
     return 0;
   }
-  if (!gotSubtitle) return 0;
-  struct TSubtitleRelease {
-    AVSubtitle& subtitle;
-    ~TSubtitleRelease() { avcodec.avsubtitle_free(&subtitle); }
-  } release{subtitle};
-  EmulateRate(AIst);
-  // Each output keeps what is left of a subtitle shown across its start.
-  for (TAVOutputStream* ost : AOstTable) {
-    if (ost->source_index != AIstIndex || !ost->encoding_needed) continue;
-    OutputSubtitle(Foutput_files[static_cast<size_t>(ost->file_index)].get(), *ost, AIst, subtitle, APacket->pts);
+  if (!gotSubtitle) subtitle.reset();
+  // The outputs put the subtitle on their own clocks: the burned one is
+  // timed first.
+  const TShownTimes burnTimes = burned && subtitle ? BurnTimesOf(AIst, *APacket, *subtitle) : TShownTimes{};
+  if (subtitle) {
+    EmulateRate(AIst);
+    // Each output keeps what is left of a subtitle shown across its start.
+    for (TAVOutputStream* ost : AOstTable) {
+      if (ost->source_index != AIstIndex || !ost->encoding_needed) continue;
+      OutputSubtitle(Foutput_files[static_cast<size_t>(ost->file_index)].get(), *ost, AIst, *subtitle, APacket->pts);
+    }
+  }
+  if (burned) {
+    BurnDecodedSubtitle(AIst, *APacket, std::move(subtitle), burnTimes);
+    if (!BurnsBitmapsFrom(AIstIndex)) DiscardUnlessFeeding(AIst, AIstIndex, AOstTable);
   }
   return 0;
 }
 
 void TCustomFFmpeg::DropSubtitleOutputs(TAVInputStream& AIst, int AIstIndex,
                                         const std::vector<TAVOutputStream*>& AOstTable, int AError) {
-  bool fed = false;
   for (TAVOutputStream* ost : AOstTable) {
-    if (ost->source_index != AIstIndex) continue;
-    if (ost->encoding_needed) DropSubtitleTrack(*ost, AIst.pts, AError);
-    fed = fed || !ost->dropped;
+    if (ost->source_index == AIstIndex && ost->encoding_needed) DropSubtitleTrack(*ost, AIst.pts, AError);
   }
+  DiscardUnlessFeeding(AIst, AIstIndex, AOstTable);
+}
+
+void TCustomFFmpeg::DiscardUnlessFeeding(TAVInputStream& AIst, int AIstIndex,
+                                         const std::vector<TAVOutputStream*>& AOstTable) {
+  bool fed = BurnsBitmapsFrom(AIstIndex);
+  for (TAVOutputStream* ost : AOstTable) fed = fed || (ost->source_index == AIstIndex && !ost->dropped);
   // A stream that feeds nothing more is no longer read.
   if (!fed) AIst.discard = 1;
 }

@@ -88,6 +88,8 @@ void TCustomFFmpeg::ReleaseRunState(TRunState& ARun) {
     }
   }
   ARun.ost_table.clear();
+  FBurnBitmaps.reset();
+  FBurnBitmapStream = -1;
   if (ARun.broken_check_registered) {
     media::InterruptCBInstance().Remove(ARun.broken_check_thread, this, &TCustomFFmpeg::BrokenInterrupt);
     ARun.broken_check_registered = false;

@@ -87,7 +87,9 @@ void TCustomFFmpeg::TranscodeLoop(TRunState& ARun) {
         if (JoinEndOfFile(ARun)) break;
         continue;
       }
-      if (Fopt_shortest) break;
+      // The end of a file read only for the subtitles burned in is no
+      // output's end.
+      if (Fopt_shortest && !ReadOnlyForBurnIn(fileIndex)) break;
       continue;
     }
     ClearNoPacket(ARun);
@@ -130,6 +132,14 @@ int TCustomFFmpeg::ChooseInputFile(const TRunState& ARun) const {
       }
     }
     if (ost->frame_number >= FrameLimit(Fmax_frames, TypeOf(*ost))) return -1;
+  }
+  // The bitmap subtitles burned in are read up to the pictures, also from
+  // a file that feeds no output.
+  if (candidate >= 0 && BurnsBitmapsFrom(FBurnBitmapStream)) {
+    const TAVInputStream& burned = *Finput_streams[static_cast<size_t>(FBurnBitmapStream)];
+    const size_t file = static_cast<size_t>(burned.file_index);
+    const bool readable = !Finput_files[file]->eof_reached && !ARun.no_packet[file];
+    if (readable && static_cast<double>(burned.pts + BurnClockShift(burned)) <= iptsMin) return burned.file_index;
   }
   return candidate;
 }

@@ -1,8 +1,9 @@
 // The filter graph of an encoded video stream (filter mode, option vf, or
 // pictures turned upright, option autorotate): decoded pictures go into a
 // buffer source, through the filters that turn them upright, a scaler to the
-// encoder's size (when it differs), the user's filter text and the drawing
-// of burned-in subtitles (video/burn_in.cpp), and come out
+// encoder's size (when it differs), the drawing of burned-in bitmap
+// subtitles, the user's filter text and the drawing of burned-in text
+// subtitles (video/burn_in.cpp), and come out
 // of a sink in the encoder's pixel format. A text that names the system's
 // own filters becomes a chain of graphs joined by those filters
 // (video/native_stages.cpp). Set up once per stream before the
@@ -11,11 +12,13 @@
 // decoded picture.
 
 #include <cerrno>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/video/bitmap_burn_filter.h"
 #include "engine/video/filter_chain_plan.h"
 #include "engine/video/graph_parts.h"
 #include "engine/video/native_stages.h"
@@ -67,8 +70,11 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
   if (rate.num > 0 && rate.den > 0) sourceArgs += platform::Format(":frame_rate=%d/%d", rate.num, rate.den);
   int result = CreateFilter(graph, &AOst.input_video_filter, "buffer", "src", sourceArgs);
   if (result < 0) return result;
+  // Bitmap subtitles are drawn by a stage of their own on the fitted
+  // picture; the filter text follows in that stage's graph.
+  const bool bitmaps = AOst.burn_bitmaps != nullptr;
   AVFilterContext* sink = nullptr;
-  result = CreateSink(graph, &sink, SinkFormats(plan.stages.empty(), codec.pix_fmt));
+  result = CreateSink(graph, &sink, SinkFormats(plan.stages.empty() && !bitmaps, codec.pix_fmt));
   if (result < 0) return result;
 
   AVFilterContext* last = AOst.input_video_filter;
@@ -94,10 +100,17 @@ int TCustomFFmpeg::BuildVideoFilterGraph(TAVInputStream& AIst, TAVOutputStream& 
   // Scalers the graph inserts itself (format conversions) use the same flags.
   result = SetGraphScaleFlags(graph, AOst.sws_flags);
   if (result < 0) return result;
-  result = JoinWithText(graph, plan.head, last, sink);
+  result = JoinWithText(graph, bitmaps ? std::string() : plan.head, last, sink);
   if (result < 0) return result;
   result = avfilter.avfilter_graph_config(&graph, nullptr);
   if (result < 0) return result;
+  if (bitmaps) {
+    auto burn = std::make_unique<TBitmapBurnFilter>(AOst.burn_bitmaps, avfilter.av_buffersink_get_time_base(sink),
+                                                    turnedWidth, turnedHeight);
+    result = AppendNativeStage(AOst.native_chain, std::move(burn), {}, plan.head, sink,
+                               SinkFormats(plan.stages.empty(), codec.pix_fmt), AOst.sws_flags, sink);
+    if (result < 0) return result;
+  }
   for (size_t i = 0; i < plan.stages.size(); ++i) {
     const bool lastStage = i + 1 == plan.stages.size();
     result = AppendNativeStage(AOst.native_chain, plan.stages[i], sink, SinkFormats(lastStage, codec.pix_fmt),

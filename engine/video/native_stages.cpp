@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "engine/video/graph_parts.h"
 #include "platform/format.h"
@@ -45,17 +46,24 @@ int BuildStageGraph(TNativeStage& AStage, const media::TPictureGeometry& AGeomet
 
 int AppendNativeStage(TNativeChain& AChain, const TNativeStagePlan& AStage, AVFilterContext* AUpstreamSink,
                       std::span<const AVPixelFormat> AFormats, int ASwsFlags, AVFilterContext*& ASink) {
+  return AppendNativeStage(AChain, AStage.record->create(), AStage.args, AStage.text, AUpstreamSink, AFormats,
+                           ASwsFlags, ASink);
+}
+
+int AppendNativeStage(TNativeChain& AChain, std::unique_ptr<media::TNativeFilter> AFilter, const std::string& AArgs,
+                      const std::string& AText, AVFilterContext* AUpstreamSink, std::span<const AVPixelFormat> AFormats,
+                      int ASwsFlags, AVFilterContext*& ASink) {
   if (!AChain.picture) AChain.picture = media::MakeFrame();
   if (!AChain.picture) return AVERROR(ENOMEM);
   TNativeStage stage;
   stage.sink = AUpstreamSink;
-  stage.filter = AStage.record->create();
-  int result = stage.filter->Init(AStage.args);
+  stage.filter = std::move(AFilter);
+  int result = stage.filter->Init(AArgs);
   if (result < 0) return result;
   media::TPictureGeometry output;
   result = stage.filter->Configure(SinkGeometry(AUpstreamSink), output);
   if (result < 0) return result;
-  result = BuildStageGraph(stage, output, avfilter.av_buffersink_get_time_base(AUpstreamSink), AStage.text, AFormats,
+  result = BuildStageGraph(stage, output, avfilter.av_buffersink_get_time_base(AUpstreamSink), AText, AFormats,
                            ASwsFlags, ASink);
   if (result < 0) return result;
   AChain.stages.push_back(std::move(stage));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/video/filter_chain_plan.h"
@@ -32,6 +33,11 @@ struct TNativeChain {
 // AFormats; ASink receives that sink. 0, or a negative error code.
 int AppendNativeStage(TNativeChain& AChain, const TNativeStagePlan& AStage, AVFilterContext* AUpstreamSink,
                       std::span<const AVPixelFormat> AFormats, int ASwsFlags, AVFilterContext*& ASink);
+// The same for a filter made by the engine itself, started with AArgs,
+// its graph of AText.
+int AppendNativeStage(TNativeChain& AChain, std::unique_ptr<media::TNativeFilter> AFilter, const std::string& AArgs,
+                      const std::string& AText, AVFilterContext* AUpstreamSink, std::span<const AVPixelFormat> AFormats,
+                      int ASwsFlags, AVFilterContext*& ASink);
 
 // Moves every picture that is ready through the native stages, in order,
 // and passes the end of the pictures on. 0, or a negative error code.

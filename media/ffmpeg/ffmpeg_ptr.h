@@ -69,6 +69,14 @@ struct OwnIOContextDeleter {
     ff::avformat.avio_context_free(&p);
   }
 };
+// A decoded subtitle (avcodec_decode_subtitle2): its rectangles go back,
+// then the record itself (made by MakeSubtitle).
+struct SubtitleDeleter {
+  void operator()(AVSubtitle* p) const {
+    ff::avcodec.avsubtitle_free(p);
+    std::default_delete<AVSubtitle>()(p);
+  }
+};
 // Memory from av_malloc and its relatives.
 struct AvFreeDeleter {
   void operator()(void* p) const { ff::avutil.av_free(p); }
@@ -88,6 +96,7 @@ using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, BsfContextDeleter>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 using OwnIOContextPtr = std::unique_ptr<AVIOContext, OwnIOContextDeleter>;
+using SubtitlePtr = std::unique_ptr<AVSubtitle, SubtitleDeleter>;
 template <typename T>
 using AvMemPtr = std::unique_ptr<T, AvFreeDeleter>;
 
@@ -106,5 +115,7 @@ using PacketContentsHold = std::unique_ptr<AVPacket, PacketContentsRelease>;
 // The only ways to allocate frames and packets; null when out of memory.
 inline FramePtr MakeFrame() { return FramePtr(ff::avutil.av_frame_alloc()); }
 inline PacketPtr MakePacket() { return PacketPtr(ff::avcodec.av_packet_alloc()); }
+// A blank subtitle record, for a decoder to fill.
+inline SubtitlePtr MakeSubtitle() { return SubtitlePtr(std::make_unique<AVSubtitle>().release()); }
 
 }  // namespace media
