@@ -27,11 +27,13 @@ std::string SoundText(const TKeptTrack& ATrack, const TTrackTarget& ATarget) {
 }
 
 std::string SubtitleText(const TKeptTrack& ATrack) {
-  std::string text = TrackName(ATrack.Source);
+  // A side file that names no language is called by its file name alone.
+  const bool byFile = !ATrack.Source.FileName.empty() && platform::LanguageName(ATrack.Source.Language).empty();
+  std::string text = byFile ? ATrack.Source.FileName : TrackName(ATrack.Source);
   if (ATrack.Map.Default) text += " default";
   if (ATrack.Map.Forced) text += " forced";
   text += ATrack.Burned ? " burned" : " soft";
-  if (!ATrack.Source.FileName.empty()) text += " (" + ATrack.Source.FileName + ")";
+  if (!ATrack.Source.FileName.empty() && !byFile) text += " (" + ATrack.Source.FileName + ")";
   return text;
 }
 

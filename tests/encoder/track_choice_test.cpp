@@ -69,6 +69,8 @@ TEST(TrackChoiceTest, TheChoiceForEachPreferenceInWords) {
   const std::vector<TTrackCandidate> forcedEach = {Sound(1, "eng"), Subtitle(2, "deu", AV_CODEC_ID_SUBRIP, true),
                                                    Subtitle(3, "eng", AV_CODEC_ID_SUBRIP, true),
                                                    Subtitle(4, "", AV_CODEC_ID_SUBRIP, true)};
+  const std::vector<TTrackCandidate> untaggedFile = {Sound(1, "eng"),
+                                                     Subtitle(0, "", AV_CODEC_ID_SUBRIP, false, 1, "film.srt")};
   const struct {
     const char* what;
     const std::vector<TTrackCandidate>& candidates;
@@ -100,6 +102,8 @@ TEST(TrackChoiceTest, TheChoiceForEachPreferenceInWords) {
        "sound English (default, AC-3 → AAC); subtitles English soft"},
       {"forced subtitles in the sound's language, or in none", forcedEach, Preferences({"eng"}), Target("matroska"),
        "sound English (default, AC-3 → AAC); subtitles English forced soft, track #4 forced soft"},
+      {"a side file without a language goes by its name", untaggedFile, Preferences({}, TSubtitleMode::All, false, true),
+       Target("mp4"), "sound English (default, AC-3 → AAC); subtitles film.srt burned"},
       {"no subtitles", kFilm, Preferences({"fra"}, TSubtitleMode::None), Target("matroska"),
        "sound German (default, AC-3 → AAC)"},
       {"burning: the forced one", kFilm, Preferences({"fra"}, TSubtitleMode::Foreign, false, true),
