@@ -174,7 +174,7 @@ TEST_F(TrackMapTest, SideFilesInOtherEncodingsReadAsTheirTextAndOneThatCannotOpe
   const std::string gb = Write("film.zh.srt", "1\n00:00:00,300 --> 00:00:01,200\n\xC4\xE3\xBA\xC3\n\n");
   std::string utf16 = "\xFF\xFE";
   for (char c : std::string("1\r\n00:00:00,400 --> 00:00:01,100\r\nGr")) utf16 += std::string{c, '\0'};
-  utf16 += std::string("\xFC\0\xDF\0e\0\r\0\n\0\r\0\n\0", 16);
+  utf16 += std::string("\xFC\0\xDF\0e\0\r\0\n\0\r\0\n\0", 14);
   const std::string wide = Write("film.de.srt", utf16);
   TOutputOptions options;
   options.AudioCodec = "aac";
