@@ -273,10 +273,22 @@ long PeakResidentKb() {
   return 0;
 }
 
+// The sanitizers' allocators copy a growing buffer on every realloc, which
+// makes the muxer's cluster of 100 000 cues quadratic there, and their
+// shadow memory makes the peak size meaningless: they convert fewer cues
+// and check only that all of them arrive.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kManyCues = 5000;
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr int kManyCues = 100000;
+constexpr bool kMemoryMeasured = true;
+#endif
+
 TEST_F(TrackMapTest, ASideFileOfManyCuesConvertsInBoundedMemory) {
-  TWatchdog watchdog(300, "100 000 cues");
+  TWatchdog watchdog(300, "many cues");
   std::string srt;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < kManyCues; ++i) {
     const int ms = i * 20;
     char cue[128];
     std::snprintf(cue, sizeof cue, "%d\n%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d\nCue %d\n\n", i + 1,
@@ -292,10 +304,10 @@ TEST_F(TrackMapTest, ASideFileOfManyCuesConvertsInBoundedMemory) {
   const long before = PeakResidentKb();
   const TTerminateInfo end = Convert(out, options, {Side(side)});
   ASSERT_TRUE(end.Finished) << end.ExceptionMsg;
-  EXPECT_LT(PeakResidentKb() - before, 200 * 1024);
+  if (kMemoryMeasured) EXPECT_LT(PeakResidentKb() - before, 200 * 1024);
   const std::string count = CommandOutput("ffprobe -v error -select_streams s:0 -count_packets -show_entries "
                                           "stream=nb_read_packets -of csv=p=0 '" + out + "'");
-  EXPECT_EQ(count, "100000\n");
+  EXPECT_EQ(count, std::to_string(kManyCues) + "\n");
 }
 
 }  // namespace
