@@ -188,19 +188,11 @@ class BitmapBurnInTest : public EncoderTest {
   TTerminateInfo Convert(const std::string& AFilm, const TOutputOptions& AOutput, const std::string& AOutputName,
                          const std::string& ASide = "") {
     TCustomEncoder encoder;
-    TTerminateInfo taskEnd;
-    bool runEnded = false;
-    encoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& AInfo) {
-      if (AInfo.TaskIndex == 0) taskEnd = AInfo;
-      runEnded = runEnded || AInfo.TaskIndex == -1;
-    };
     std::vector<TInputOptions> side(ASide.empty() ? 0 : 1);
     if (!ASide.empty()) side[0].FileName = ASide;
     EXPECT_EQ(encoder.AddTaskOpenedAtStart(AFilm, TInputOptions{}, AOutputName, AOutput, side), 0)
         << encoder.LastErrMsg();
-    encoder.Start(1);
-    EXPECT_TRUE(WaitUntil([&] { return runEnded; }, 120)) << "the run did not end";
-    return taskEnd;
+    return testing::RunToEnd(encoder);
   }
   // Every frame of AFrames within [AFrom + 1 frame, ATo - 1 frame] shows
   // ABox (a pixel either way); none outside [AFrom - 1 frame, ATo + 1

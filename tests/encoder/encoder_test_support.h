@@ -41,6 +41,21 @@ inline bool WaitUntil(const std::function<bool()>& APredicate, double ASeconds =
   return true;
 }
 
+// Starts AEncoder's tasks one at a time and waits for the run's end: the
+// first task's end (a run that does not end within ASeconds fails the test).
+inline TTerminateInfo RunToEnd(TCustomEncoder& AEncoder, double ASeconds = 120) {
+  TTerminateInfo taskEnd;
+  bool runEnded = false;
+  AEncoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex == 0) taskEnd = AInfo;
+    runEnded = runEnded || AInfo.TaskIndex == -1;
+  };
+  AEncoder.Start(1);
+  EXPECT_TRUE(WaitUntil([&] { return runEnded; }, ASeconds)) << "the run did not end";
+  AEncoder.OnTerminate = nullptr;
+  return taskEnd;
+}
+
 // ffprobe's "codec_type:codec_name" of every stream of APath, joined by
 // spaces; empty when it cannot read the file.
 inline std::string ProbeStreams(const std::string& APath) {

@@ -77,19 +77,11 @@ class TrackMapTest : public EncoderTest {
                          const std::vector<TInputOptions>& AExtra = {}, const std::string& AInput = "") {
     const std::string input = AInput.empty() ? Fixture("film.mkv") : AInput;
     TCustomEncoder encoder;
-    TTerminateInfo taskEnd;
-    bool runEnded = false;
-    encoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& AInfo) {
-      if (AInfo.TaskIndex == 0) taskEnd = AInfo;
-      runEnded = runEnded || AInfo.TaskIndex == -1;
-    };
     TOutputOptions options = AOptions;
     if (options.VideoCodec.empty()) options.VideoCodec = "mpeg4";
     EXPECT_EQ(encoder.AddTaskOpenedAtStart(input, TInputOptions{}, AOutput, options, AExtra), 0)
         << encoder.LastErrMsg();
-    encoder.Start(1);
-    EXPECT_TRUE(WaitUntil([&] { return runEnded; }, 120)) << "the run did not end";
-    return taskEnd;
+    return testing::RunToEnd(encoder);
   }
 
   std::string Write(const std::string& AName, const std::string& ABytes) {
